@@ -1,0 +1,43 @@
+// The report of one batch of dropped files, shared by the window and the
+// command line so that both show exactly the same text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillet {
+
+// Receives the batch as it goes: every step appends to the report text and
+// then the progress moves on.
+class BatchObserver {
+ public:
+  virtual ~BatchObserver() = default;
+  // The batch starts over `total` files: progress runs from 0 to total.
+  virtual void Started(std::size_t total) = 0;
+  // `text` was appended to the report.
+  virtual void Appended(std::string_view text) = 0;
+  // `done` files are finished (converted, failed or skipped).
+  virtual void Advanced(std::size_t done) = 0;
+};
+
+struct BatchOutcome {
+  std::size_t converted = 0;
+  std::size_t total = 0;
+};
+
+// True when the last five characters of `path` are exactly ".html".
+bool IsHtmlFileName(std::string_view path);
+
+// Converts every path whose name ends in ".html", in the given order, and
+// reports each step to `observer`. The report reads:
+//
+//   N files to convert...\n\n
+//   Converting: PATH\nMESSAGE\n\n        (for each page)
+//   No html-file: PATH\n\n               (for each other file)
+//   \n--- Converted K of N files! ---    (no line feed after it)
+BatchOutcome RunDropBatch(const std::vector<std::string>& paths,
+                          BatchObserver& observer);
+
+}  // namespace quillet
