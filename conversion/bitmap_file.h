@@ -1,0 +1,46 @@
+// The bitmap on its way to disk. It is written to a temporary file in the
+// target's folder, which takes the target's place only when it is
+// complete: a conversion that fails leaves nothing behind and an existing
+// bitmap of that name as it was. A symbolic link in the target's place is
+// replaced, never written through.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "conversion/byte_sink.h"
+
+namespace quillet {
+
+enum class BitmapCommit {
+  Done,
+  WriteFailed,    // the bytes did not all reach the disk
+  CannotReplace,  // the target's place could not be taken
+};
+
+class BitmapFile : public ByteOutput {
+ public:
+  BitmapFile() = default;
+  ~BitmapFile() override;
+  BitmapFile(const BitmapFile&) = delete;
+  BitmapFile& operator=(const BitmapFile&) = delete;
+
+  // Opens a temporary file for `target`. Fails, like creating the target
+  // itself would, when the target is a folder or a file the user may not
+  // write, or when the folder takes no new file.
+  bool Create(const std::string& target);
+  bool Store(std::span<const std::uint8_t> bytes) override;
+  // Closes the temporary file and moves it to the target.
+  BitmapCommit Commit();
+
+ private:
+  void Discard();
+
+  std::string target_;
+  std::string temporary_;
+  int descriptor_ = -1;
+  bool store_failed_ = false;
+};
+
+}  // namespace quillet

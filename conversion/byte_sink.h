@@ -1,0 +1,54 @@
+// Buffered output of the bitmap's bytes. Failures are sticky, like a
+// stream's error flag: after the first failed write nothing more is sent,
+// and the caller asks failed() once at the end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
+
+namespace quillet {
+
+// Where a sink's full buffers go: a file, or memory in tests.
+class ByteOutput {
+ public:
+  virtual ~ByteOutput() = default;
+  // Returns false when the bytes could not all be stored.
+  virtual bool Store(std::span<const std::uint8_t> bytes) = 0;
+};
+
+class ByteSink {
+ public:
+  explicit ByteSink(ByteOutput& output, std::size_t buffer_size = 256 * 1024);
+
+  void Put(std::uint8_t byte) {
+    if (next_ == end_) Drain();
+    *next_++ = byte;
+  }
+  void PutPixel(std::uint8_t first, std::uint8_t second, std::uint8_t third) {
+    if (end_ - next_ < 3) Drain();
+    next_[0] = first;
+    next_[1] = second;
+    next_[2] = third;
+    next_ += 3;
+  }
+  void PutGrey(std::uint8_t level) { PutPixel(level, level, level); }
+  void Put(std::span<const std::uint8_t> bytes);
+
+  // Sends what is buffered; returns false if any write so far failed.
+  bool Flush();
+  bool failed() const { return failed_; }
+
+ private:
+  void Drain();
+
+  ByteOutput& output_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::uint8_t* next_;
+  std::uint8_t* end_;
+  bool failed_ = false;
+};
+
+}  // namespace quillet

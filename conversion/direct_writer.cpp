@@ -1,0 +1,15 @@
+#include "conversion/direct_writer.h"
+
+namespace quillet {
+
+void WriteDirect(std::span<const std::uint8_t> sequence, ByteSink& out, bool grey, std::uint32_t width) {
+  if (!grey || width == 0) {
+    out.Put(sequence);
+    return;
+  }
+  // The row position restarts at each row end, so with a width of at least
+  // one every byte lies within a row and becomes a pixel.
+  for (std::uint8_t level : sequence) out.PutGrey(level);
+}
+
+}  // namespace quillet

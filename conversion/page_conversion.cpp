@@ -1,0 +1,52 @@
+#include "conversion/page_conversion.h"
+
+#include "conversion/bmp_header.h"
+#include "conversion/page_reader.h"
+#include "conversion/pixel_writer.h"
+#include "conversion/run_expansion.h"
+
+namespace quillet {
+
+namespace {
+
+// Carries each piece of the data section through expansion to the writer.
+class DataPipeline : public DataSectionSink {
+ public:
+  DataPipeline(const PageHeader& header, ByteSink& out) : packed_(header.packed), writer_(header, out) {}
+
+  void Take(std::span<const std::uint8_t> data) override {
+    if (packed_) {
+      ExpandRuns(data, expansion_, sequence_);
+    } else {
+      CopyBytes(data, sequence_);
+    }
+  }
+  void Finish() { sequence_.Flush(); }
+
+ private:
+  bool packed_;
+  PixelWriter writer_;
+  ByteSequence sequence_{writer_};
+  RunExpansion expansion_;
+};
+
+}  // namespace
+
+PageOutcome ConvertPage(PageSource& page, ByteOutput& bitmap) {
+  const ValueCount count = CountValues(page);
+  if (count.unreadable) return {PageOutcome::Unreadable};
+  if (count.overlong_line != 0) return {PageOutcome::OverlongLine, count.overlong_line};
+  if (count.values < kHeaderValues) return {PageOutcome::TooFewValues, count.values};
+
+  const PageHeader header = ReadPageHeader(page);
+  ByteSink out(bitmap);
+  WriteBmpHeader(header.width, header.height, out);
+  DataPipeline pipeline(header, out);
+  const bool read = ReadDataSection(page, count.values, pipeline);
+  pipeline.Finish();
+  if (!out.Flush()) return {PageOutcome::WriteFailed};
+  if (!read) return {PageOutcome::Unreadable};
+  return {PageOutcome::Converted};
+}
+
+}  // namespace quillet

@@ -1,0 +1,28 @@
+// One page through the whole road: count and check its values, read its
+// header, expand its data section and write the bitmap's bytes.
+#pragma once
+
+#include <cstdint>
+
+#include "conversion/byte_sink.h"
+#include "conversion/page_text.h"
+
+namespace quillet {
+
+struct PageOutcome {
+  enum Kind {
+    Converted,
+    OverlongLine,  // detail: the 1-based number of the line
+    TooFewValues,  // detail: how many values the page holds
+    Unreadable,
+    WriteFailed,
+  };
+  Kind kind = Converted;
+  std::uint64_t detail = 0;
+};
+
+// Writes the bitmap of `page` to `bitmap`. A page that is no capture page
+// is refused before a single byte is written.
+PageOutcome ConvertPage(PageSource& page, ByteOutput& bitmap);
+
+}  // namespace quillet

@@ -1,0 +1,89 @@
+// The text of one capture page, read from its start in chunks, as often as
+// a scanner asks. Memory stays the same whatever the page's size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quillet {
+
+// Where a page's bytes come from: a file, or memory in tests.
+class PageSource {
+ public:
+  virtual ~PageSource() = default;
+  // Copies up to into.size() bytes from `offset` on; 0 at the end. Returns
+  // -1 when the bytes cannot be read.
+  virtual std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
+};
+
+class MemoryPage : public PageSource {
+ public:
+  explicit MemoryPage(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+enum class PageOpen {
+  Opened,
+  CannotOpen,  // missing, unreadable, or not a regular file
+};
+
+class PageFile : public PageSource {
+ public:
+  PageFile() = default;
+  ~PageFile() override;
+  PageFile(const PageFile&) = delete;
+  PageFile& operator=(const PageFile&) = delete;
+
+  // Opens the regular file at `path`. A folder, FIFO or device is refused
+  // without blocking on it.
+  PageOpen Open(const std::string& path);
+  std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
+
+ private:
+  int descriptor_ = -1;
+};
+
+// One piece of a page: `size` bytes at `data`, of which the scanners take
+// whole 64-byte blocks. The 64 page bytes before data[0] and the `ahead`
+// page bytes after data[size - 1] are readable too, so lines that cross
+// from one piece into the next can be seen whole; beyond those, at least
+// 64 more readable bytes follow.
+struct PagePiece {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t ahead;
+};
+
+// Walks a page's text from its start, piece by piece. The page ends at the
+// end of its source or at the first 0x1A, as if the source ended there.
+class PageChunks {
+ public:
+  static constexpr std::size_t kMargin = 64;
+
+  explicit PageChunks(PageSource& source, std::size_t chunk_size = 128 * 1024);
+  // The next piece, or false at the end of the page.
+  bool Next(PagePiece& piece);
+  // True when the source reported a read error.
+  bool failed() const { return failed_; }
+
+ private:
+  void Fill();
+
+  PageSource& source_;
+  std::size_t chunk_size_;
+  std::vector<std::uint8_t> buffer_;  // margin, chunk, margin, margin
+  std::size_t filled_ = 0;  // page bytes from the chunk start on
+  std::uint64_t offset_ = 0;  // of the next byte to read from the source
+  bool ended_ = false;
+  bool failed_ = false;
+  bool started_ = false;
+};
+
+}  // namespace quillet

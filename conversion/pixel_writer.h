@@ -1,0 +1,25 @@
+// Chooses the pixel writer for a page's colour mode and feeds it the byte
+// sequence as it comes.
+#pragma once
+
+#include "conversion/byte_sink.h"
+#include "conversion/capture_page.h"
+#include "conversion/chroma_writer.h"
+#include "conversion/grey_writers.h"
+#include "conversion/run_expansion.h"
+
+namespace quillet {
+
+class PixelWriter : public SequenceReader {
+ public:
+  PixelWriter(const PageHeader& header, ByteSink& out) : header_(header), out_(out) {}
+  void Read(std::span<const std::uint8_t> piece) override;
+
+ private:
+  PageHeader header_;
+  ByteSink& out_;
+  Grey2Row grey2_row_;
+  Chroma420Row chroma_row_;
+};
+
+}  // namespace quillet
