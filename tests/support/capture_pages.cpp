@@ -1,0 +1,74 @@
+#include "tests/support/capture_pages.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+#include "bench/stream_baseline.h"
+
+namespace quillet::testing {
+
+namespace {
+
+class MemoryOutput : public ByteOutput {
+ public:
+  bool Store(std::span<const std::uint8_t> bytes) override {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return true;
+  }
+  Bytes bytes_;
+};
+
+}  // namespace
+
+std::uint8_t FormatByte(ColourMode mode, bool packed) {
+  static constexpr std::uint8_t kModeBits[] = {0x00, 0x20, 0x40, 0x60, 0x80};
+  return static_cast<std::uint8_t>(kModeBits[static_cast<int>(mode)] | (packed ? 0x10 : 0));
+}
+
+std::string PageText(std::uint32_t width, std::uint32_t height, std::uint8_t format, const Bytes& data,
+                     const std::string& line_end) {
+  std::string text;
+  auto line = [&](unsigned value) { text += std::to_string(value) + line_end; };
+  for (int i = 0; i < 4; ++i) line((width >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i) line((height >> (8 * i)) & 0xFF);
+  line(format);
+  for (std::uint8_t value : data) line(value);
+  return text;
+}
+
+Bytes BmpHeader(std::uint32_t width, std::uint32_t height) {
+  Bytes header;
+  auto put = [&](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) header.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  };
+  const std::uint32_t image = width * height * 3;
+  put(0x4D42, 2); put(image + 54, 4); put(0, 4); put(54, 4); put(40, 4); put(width, 4); put(height, 4);
+  put(1, 2); put(24, 2); put(0, 4); put(image, 4); put(0, 16);
+  return header;
+}
+
+MemoryConversion ConvertInMemory(const std::string& text) {
+  MemoryPage page(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  MemoryOutput output;
+  PageOutcome outcome = ConvertPage(page, output);
+  return {outcome, std::move(output.bytes_)};
+}
+
+std::optional<Bytes> ConvertWithModel(const std::string& text) {
+  std::istringstream stream(text);
+  return baseline::ConvertStream(stream);
+}
+
+Bytes ReadFileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace quillet::testing

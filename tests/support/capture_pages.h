@@ -1,0 +1,43 @@
+// Capture pages for tests: built from values, converted in memory.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/capture_page.h"
+#include "conversion/page_conversion.h"
+
+namespace quillet::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The format byte for a mode, with bit 4 set for a packed page.
+std::uint8_t FormatByte(ColourMode mode, bool packed);
+
+// The text of a page: the nine header values, then `data`, one value per
+// line, each line ended by `line_end`.
+std::string PageText(std::uint32_t width, std::uint32_t height, std::uint8_t format, const Bytes& data,
+                     const std::string& line_end = "\n");
+
+// The 54-byte bitmap header the converter writes for these sizes.
+Bytes BmpHeader(std::uint32_t width, std::uint32_t height);
+
+struct MemoryConversion {
+  PageOutcome outcome;
+  Bytes bitmap;
+};
+
+// Runs `text` through the converter's own road, in memory.
+MemoryConversion ConvertInMemory(const std::string& text);
+
+// The straightforward model's bitmap for `text`, or nothing when the model
+// refuses the page.
+std::optional<Bytes> ConvertWithModel(const std::string& text);
+
+// Bytes of a file, or empty when it cannot be read.
+Bytes ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+}  // namespace quillet::testing
