@@ -24,6 +24,16 @@ void DescribeFailure(const PageOutcome& outcome, const std::string& path, const 
   }
 }
 
+// Sets a failure text when memory allows it: when not even that much is
+// left, the message stays empty, which is still no success.
+void Describe(std::string& message, const char* text) noexcept {
+  try {
+    message.assign(text);
+  } catch (...) {
+    message.clear();
+  }
+}
+
 bool Convert(const std::string& path, std::string& message) {
   const std::string bitmap_path = BitmapPathFor(path);
   PageFile page;
@@ -65,10 +75,9 @@ bool ConvertHtmlFile(std::string path, std::string& message) noexcept {
     message.reserve(path.size() + 128);
     return Convert(path, message);
   } catch (const std::bad_alloc&) {
-    message.assign("Error: Not enough memory to read the file!");
+    Describe(message, "Error: Not enough memory to read the file!");
   } catch (...) {
-    message.assign("Error: Couldn't convert HTML-file: ");
-    message.append(path);
+    Describe(message, "Error: Couldn't convert HTML-file.");
   }
   return false;
 }

@@ -45,7 +45,8 @@ Bytes BmpHeader(std::uint32_t width, std::uint32_t height) {
   };
   const std::uint32_t image = width * height * 3;
   put(0x4D42, 2); put(image + 54, 4); put(0, 4); put(54, 4); put(40, 4); put(width, 4); put(height, 4);
-  put(1, 2); put(24, 2); put(0, 4); put(image, 4); put(0, 16);
+  put(1, 2); put(24, 2); put(0, 4); put(image, 4);
+  for (int field = 0; field < 4; ++field) put(0, 4);  // resolutions and colours
   return header;
 }
 

@@ -1,0 +1,133 @@
+// quillet-convert run as a user runs it: a separate process, its output
+// and its exit status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/capture_pages.h"
+#include "tests/support/temp_dir.h"
+
+namespace quillet {
+namespace {
+
+struct ProcessRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  return text;
+}
+
+// Runs quillet-convert in `folder` with `arguments`.
+ProcessRun RunConvert(const std::string& folder, const std::vector<std::string>& arguments) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    std::vector<char*> argv = {const_cast<char*>(QUILLET_CONVERT)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(QUILLET_CONVERT, argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  ProcessRun run;
+  run.out = ReadAll(out[0]);  // small outputs: the pipes never fill up
+  run.err = ReadAll(err[0]);
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+const std::string kPage = testing::PageText(1, 1, 0, {10, 20, 30});
+
+TEST(QuilletConvert, ConvertsPagesAndPrintsTheDropReport) {
+  testing::TempDir dir;
+  testing::WriteFileBytes(dir.File("shot1.html"), kPage);
+  testing::WriteFileBytes(dir.File("shot2.html"), kPage);
+  testing::WriteFileBytes(dir.File("notes.txt"), "notes");
+  const ProcessRun run = RunConvert(dir.path(), {"shot1.html", "shot2.html", "notes.txt"});
+  EXPECT_EQ(run.out,
+            "3 files to convert...\n\n"
+            "Converting: shot1.html\nConverted HTML-file successfully to shot1.bmp.\n\n"
+            "Converting: shot2.html\nConverted HTML-file successfully to shot2.bmp.\n\n"
+            "No html-file: notes.txt\n\n"
+            "\n--- Converted 2 of 3 files! ---\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 1) << "a skipped file means not everything converted";
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("shot2.bmp")).size(), 57u);
+}
+
+TEST(QuilletConvert, MixedNamesFailuresAndOptionEnd) {
+  testing::TempDir dir;
+  testing::WriteFileBytes(dir.File("A.HTML"), kPage);
+  testing::WriteFileBytes(dir.File("b.htm"), kPage);
+  testing::WriteFileBytes(dir.File("-x.html"), kPage);
+  std::filesystem::create_directory(dir.File("folder.html"));
+  const ProcessRun run = RunConvert(dir.path(), {"A.HTML", "b.htm", "missing.html", "folder.html", "--", "-x.html"});
+  EXPECT_EQ(run.out,
+            "5 files to convert...\n\n"
+            "No html-file: A.HTML\n\n"
+            "No html-file: b.htm\n\n"
+            "Converting: missing.html\nError: Couldn't open HTML-file: missing.html\n\n"
+            "Converting: folder.html\nError: Couldn't open HTML-file: folder.html\n\n"
+            "Converting: -x.html\nConverted HTML-file successfully to -x.bmp.\n\n"
+            "\n--- Converted 1 of 5 files! ---\n");
+  EXPECT_EQ(run.status, 1);
+}
+
+TEST(QuilletConvert, ExitsWithZeroWhenEveryFileConverted) {
+  testing::TempDir dir;
+  testing::WriteFileBytes(dir.File("only.html"), kPage);
+  const ProcessRun run = RunConvert(dir.path(), {"only.html"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out.ends_with("\n--- Converted 1 of 1 files! ---\n"));
+}
+
+TEST(QuilletConvert, OptionsAndUsageErrors) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out_starts;
+    std::string err_starts;
+  };
+  const std::vector<Case> cases = {
+      {{}, 2, "", "quillet-convert: no file given\nUsage: quillet-convert"},
+      {{"--"}, 2, "", "quillet-convert: no file given\n"},
+      {{"-q", "a.html"}, 2, "", "quillet-convert: unknown option '-q'\nUsage:"},
+      {{"--version"}, 0, "quillet-convert 1.0.0.0\n", ""},
+      {{"-V"}, 0, "quillet-convert 1.0.0.0\n", ""},
+      {{"--help"}, 0, "Usage: quillet-convert", ""},
+      {{"-h"}, 0, "Usage: quillet-convert", ""},
+  };
+  testing::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0]);
+    const ProcessRun run = RunConvert(dir.path(), c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(run.out.starts_with(c.out_starts)) << run.out;
+    EXPECT_EQ(run.out.empty(), c.out_starts.empty());
+    EXPECT_TRUE(run.err.starts_with(c.err_starts)) << run.err;
+    EXPECT_EQ(run.err.empty(), c.err_starts.empty());
+  }
+  EXPECT_TRUE(dir.Entries().empty()) << "no option run writes a file";
+}
+
+}  // namespace
+}  // namespace quillet

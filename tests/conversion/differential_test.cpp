@@ -1,0 +1,91 @@
+// Generated pages through the converter and through the straightforward
+// model of the same rules: the bitmaps must agree byte for byte, and so
+// must the refusals.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "tests/support/capture_pages.h"
+
+namespace quillet {
+namespace {
+
+using testing::Bytes;
+
+class PageGenerator {
+ public:
+  explicit PageGenerator(unsigned seed) : random_(seed) {}
+
+  std::string Next(std::size_t values) {
+    text_.clear();
+    const std::uint32_t width = Chance(5) ? 4000000000u : Pick(0, 9);
+    const std::uint32_t height = Pick(0, 5);
+    const unsigned format = Pick(0, 255);
+    for (int i = 0; i < 4; ++i) Line((width >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) Line((height >> (8 * i)) & 0xFF);
+    Line(format);
+    unsigned last = 0;
+    const std::size_t overlong_at = Chance(3) ? Pick(0, static_cast<unsigned>(values)) : values + 1;
+    for (std::size_t i = 0; i < values; ++i) {
+      if (i == overlong_at) text_ += "1234\n";
+      // Repeats make runs in packed pages; small counts keep them short.
+      last = Chance(30) ? last : Chance(30) ? Pick(0, 3) : Pick(0, 255);
+      Line(last);
+    }
+    if (Chance(10)) text_ += std::to_string(Pick(0, 999)).substr(0, Pick(1, 4));  // no line feed
+    if (Chance(5)) text_.insert(Pick(0, static_cast<unsigned>(text_.size())), 1, '\x1A');
+    return text_;
+  }
+
+ private:
+  unsigned Pick(unsigned low, unsigned high) { return std::uniform_int_distribution<unsigned>(low, high)(random_); }
+  bool Chance(unsigned percent) { return Pick(1, 100) <= percent; }
+
+  // One value in one of the spellings a page may use.
+  void Line(unsigned value) {
+    if (Chance(3)) text_ += Chance(50) ? "\n" : "\r\n";  // blank line
+    std::string spelled = std::to_string(value);
+    if (Chance(5) && value < 100) spelled = (Chance(50) ? " " : "+") + spelled;
+    if (Chance(3) && value > 0 && value < 100) spelled = "-" + std::to_string(256 - value).substr(0, 2);
+    if (Chance(2) && spelled.size() < 3) spelled += "x";
+    if (Chance(1) && spelled.size() < 3) spelled = "\r" + spelled;
+    text_ += spelled + (Chance(30) ? "\r\n" : "\n");
+  }
+
+  std::mt19937 random_;
+  std::string text_;
+};
+
+void ExpectSameAsModel(const std::string& text) {
+  const testing::MemoryConversion converted = testing::ConvertInMemory(text);
+  const std::optional<Bytes> model = testing::ConvertWithModel(text);
+  if (!model) {
+    EXPECT_NE(converted.outcome.kind, PageOutcome::Converted);
+    EXPECT_TRUE(converted.bitmap.empty()) << "a refused page writes nothing";
+    return;
+  }
+  ASSERT_EQ(converted.outcome.kind, PageOutcome::Converted);
+  ASSERT_EQ(converted.bitmap.size(), model->size());
+  EXPECT_TRUE(converted.bitmap == *model);
+}
+
+TEST(Differential, SmallPagesInEveryMode) {
+  PageGenerator generator(20261215);
+  for (int page = 0; page < 1500; ++page) {
+    SCOPED_TRACE(page);
+    ExpectSameAsModel(generator.Next(page % 300));
+  }
+}
+
+// Large enough to cross the reader's chunk boundaries many times.
+TEST(Differential, PagesAcrossChunkBoundaries) {
+  PageGenerator generator(42);
+  for (int page = 0; page < 12; ++page) {
+    SCOPED_TRACE(page);
+    ExpectSameAsModel(generator.Next(150000));
+  }
+}
+
+}  // namespace
+}  // namespace quillet

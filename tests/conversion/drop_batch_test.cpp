@@ -1,0 +1,85 @@
+#include "conversion/drop_batch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/capture_pages.h"
+#include "tests/support/temp_dir.h"
+
+namespace quillet {
+namespace {
+
+// Records the batch as one string of events, in the order they came.
+struct Recorder : BatchObserver {
+  void Started(std::size_t total) override { events += "[start " + std::to_string(total) + "]"; }
+  void Appended(std::string_view text) override {
+    events += text;
+    report += text;
+  }
+  void Advanced(std::size_t done) override { events += "[" + std::to_string(done) + "]"; }
+  std::string events;
+  std::string report;
+};
+
+TEST(DropBatch, ReportsEveryFileInOrder) {
+  testing::TempDir dir;
+  const std::string page = dir.File("a.html");
+  const std::string notes = dir.File("notes.txt");
+  testing::WriteFileBytes(page, testing::PageText(1, 1, 0, {1, 2, 3}));
+  Recorder recorder;
+  const BatchOutcome outcome = RunDropBatch({page, notes}, recorder);
+  EXPECT_EQ(outcome.converted, 1u);
+  EXPECT_EQ(outcome.total, 2u);
+  EXPECT_EQ(recorder.events,
+            "[start 2]2 files to convert...\n\n"
+            "Converting: " + page + "\n"
+            "Converted HTML-file successfully to " + dir.File("a.bmp") + ".\n\n"
+            "[1]"
+            "No html-file: " + notes + "\n\n"
+            "[2]"
+            "\n--- Converted 1 of 2 files! ---");
+}
+
+TEST(DropBatch, OnlyNamesEndingInLowerCaseHtmlAreConverted) {
+  testing::TempDir dir;
+  const std::vector<std::string> names = {"PAGE.HTML", "page.htm", "page.html.txt", "html", "x.Html"};
+  std::vector<std::string> paths;
+  for (const std::string& name : names) {
+    paths.push_back(dir.File(name));
+    testing::WriteFileBytes(paths.back(), testing::PageText(1, 1, 0, {1, 2, 3}));
+  }
+  paths.push_back(dir.File("gone.html"));
+  Recorder recorder;
+  EXPECT_EQ(RunDropBatch(paths, recorder).converted, 0u);
+  std::string expected = "6 files to convert...\n\n";
+  for (std::size_t i = 0; i < names.size(); ++i) expected += "No html-file: " + paths[i] + "\n\n";
+  expected += "Converting: " + paths.back() + "\nError: Couldn't open HTML-file: " + paths.back() + "\n\n";
+  expected += "\n--- Converted 0 of 6 files! ---";
+  EXPECT_EQ(recorder.report, expected);
+  EXPECT_EQ(dir.Entries().size(), names.size()) << "no bitmap was written";
+}
+
+TEST(DropBatch, EmptyBatchAndSingleFile) {
+  Recorder empty;
+  RunDropBatch({}, empty);
+  EXPECT_EQ(empty.events, "[start 0]0 files to convert...\n\n\n--- Converted 0 of 0 files! ---");
+
+  testing::TempDir dir;
+  testing::WriteFileBytes(dir.File("one.html"), testing::PageText(0, 0, 0, {}));
+  Recorder single;
+  RunDropBatch({dir.File("one.html")}, single);
+  EXPECT_TRUE(single.report.ends_with("\n\n\n--- Converted 1 of 1 files! ---"));
+}
+
+TEST(IsHtmlFileName, ComparesTheLastFiveCharactersExactly) {
+  EXPECT_TRUE(IsHtmlFileName("a.html"));
+  EXPECT_TRUE(IsHtmlFileName(".html"));
+  EXPECT_FALSE(IsHtmlFileName("html"));
+  EXPECT_FALSE(IsHtmlFileName("a.HTML"));
+  EXPECT_FALSE(IsHtmlFileName("a.html "));
+  EXPECT_FALSE(IsHtmlFileName(""));
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,146 @@
+#include "conversion/page_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/capture_pages.h"
+
+namespace quillet {
+namespace {
+
+using testing::Bytes;
+
+struct ReadPage {
+  ValueCount count;
+  PageHeader header;
+  Bytes data;
+};
+
+ReadPage Read(const std::string& text) {
+  struct Collect : DataSectionSink {
+    void Take(std::span<const std::uint8_t> piece) override { data.insert(data.end(), piece.begin(), piece.end()); }
+    Bytes data;
+  } collect;
+  MemoryPage page(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  ReadPage read;
+  read.count = CountValues(page);
+  if (read.count.overlong_line == 0 && read.count.values >= kHeaderValues) {
+    read.header = ReadPageHeader(page);
+    EXPECT_TRUE(ReadDataSection(page, read.count.values, collect));
+  }
+  read.data = collect.data;
+  return read;
+}
+
+const std::string kHeader = "2\n0\n0\n0\n1\n0\n0\n0\n0\n";  // width 2, height 1, Direct
+
+struct LineCase {
+  const char* name;
+  std::string text;
+  std::uint64_t values;
+  Bytes data;
+};
+
+TEST(PageReader, LineRules) {
+  const std::vector<LineCase> cases = {
+      {"plain lines", kHeader + "1\n22\n255\n", 12, {1, 22, 255}},
+      {"CR LF reads like LF", "2\r\n0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n0\r\n0\r\n7\r\n123\r\n", 11, {7, 123}},
+      {"empty lines are no values", "\n\n2\n0\n\r\n0\n0\n1\n\n0\n0\n0\n0\n\n\n8\n\r\n9\n\n", 11, {8, 9}},
+      {"a lone CR is a character", kHeader + "1\r2\n\r5\n", 11, {1, 5}},
+      {"a last line without line feed is dropped", kHeader + "4\n5", 10, {4}},
+      {"0x1A ends the page", kHeader + "4\n5\n\x1A" "6\n7\n", 11, {4, 5}},
+      {"0x1A inside a line leaves it unterminated", kHeader + "4\n12\x1A\n7\n", 10, {4}},
+      {"a CR before 0x1A is a character", kHeader + "4\n\r\x1A\n", 10, {4}},
+      {"low 8 bits of atoi",
+       kHeader + "-1\n256\n12x\n300\n-5\n   \n+7\n 9\nx\n\t-3\n0\n999\n-99\n",
+       22, {255, 0, 12, 44, 251, 0, 7, 9, 0, 253, 0, 231, 157}},
+      {"a NUL ends the number", kHeader + std::string("1\0" "2\n\0\n", 6), 11, {1, 0}},
+      {"a CR LF line of three characters is short enough", kHeader + "123\r\n-12\r\n", 11, {123, 244}},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadPage read = Read(c.text);
+    EXPECT_EQ(read.count.overlong_line, 0u);
+    EXPECT_EQ(read.count.values, c.values);
+    EXPECT_EQ(read.data, c.data);
+  }
+}
+
+TEST(PageReader, OverlongLinesAreFoundWithTheirLineNumber) {
+  const std::vector<std::pair<std::string, std::uint64_t>> cases = {
+      {"1234\n" + kHeader, 1},
+      {"2\n0\n\n-128\n" + kHeader, 4},
+      {kHeader + "1\n-128\n", 11},
+      {kHeader + "1\n2\n1234", 12},
+      {kHeader + "12\r3\n", 10},
+      {kHeader + "1\n\r\r\r\r\r\n", 11},
+      {kHeader + "    \n", 10},
+  };
+  for (const auto& [text, line] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Read(text).count.overlong_line, line);
+  }
+}
+
+TEST(PageReader, HeaderFieldsAndFormatByte) {
+  struct FormatCase {
+    unsigned format;
+    ColourMode mode;
+    bool packed;
+  };
+  const std::vector<FormatCase> cases = {
+      {0x00, ColourMode::Direct, false},    {0x10, ColourMode::Direct, true},
+      {0x20, ColourMode::Chroma420, false}, {0x50, ColourMode::Grey8, true},
+      {0x60, ColourMode::Grey4, false},     {0x80, ColourMode::Grey2, false},
+      {0x9F, ColourMode::Grey2, true},      {0xB5, ColourMode::Direct, true},
+      {0xC0, ColourMode::Direct, false},    {0xEF, ColourMode::Direct, false},
+  };
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.format);
+    ReadPage read = Read("1\n2\n3\n4\n5\n6\n7\n8\n" + std::to_string(c.format) + "\n");
+    EXPECT_EQ(read.header.width, 0x04030201u);
+    EXPECT_EQ(read.header.height, 0x08070605u);
+    EXPECT_EQ(read.header.mode, c.mode);
+    EXPECT_EQ(read.header.packed, c.packed);
+  }
+}
+
+TEST(PageReader, FourByTwoDirectPage) {
+  std::string text = "4\n0\n0\n0\n2\n0\n0\n0\n0\n";
+  Bytes data;
+  for (int i = 0; i < 24; ++i) {
+    text += std::to_string(i * 10) + "\n";
+    data.push_back(static_cast<std::uint8_t>(i * 10));
+  }
+  ReadPage read = Read(text);
+  EXPECT_EQ(read.count.values, 33u);
+  EXPECT_EQ(read.header.width, 4u);
+  EXPECT_EQ(read.header.height, 2u);
+  EXPECT_EQ(read.header.mode, ColourMode::Direct);
+  EXPECT_FALSE(read.header.packed);
+  EXPECT_EQ(read.data, data);
+}
+
+// The reader takes pages in blocks and chunks: lines that straddle either
+// boundary must read as any other line.
+TEST(PageReader, LinesAcrossBlockAndChunkBoundaries) {
+  const std::string body = "2\r\n0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n0\r\n0\r\n123\r\n7\n\r\n45\r\n";
+  const Bytes expected = {123, 7, 45};
+  std::vector<std::size_t> shifts;
+  for (std::size_t shift = 0; shift < 140; ++shift) shifts.push_back(shift);
+  for (std::size_t shift = 128 * 1024 - 80; shift < 128 * 1024 + 8; ++shift) shifts.push_back(shift);
+  for (std::size_t shift : shifts) {
+    SCOPED_TRACE(shift);
+    ReadPage read = Read(std::string(shift, '\n') + body);
+    ASSERT_EQ(read.count.overlong_line, 0u);
+    ASSERT_EQ(read.count.values, 12u);
+    ASSERT_EQ(read.data, expected);
+    ReadPage spoiled = Read(std::string(shift, '\n') + "1\n1234\n");
+    ASSERT_EQ(spoiled.count.overlong_line, shift + 2);
+  }
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,123 @@
+#include "conversion/pixel_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "conversion/chroma_writer.h"
+#include "tests/support/capture_pages.h"
+
+namespace quillet {
+namespace {
+
+using testing::Bytes;
+
+struct MemoryOutput : ByteOutput {
+  bool Store(std::span<const std::uint8_t> bytes) override {
+    written.insert(written.end(), bytes.begin(), bytes.end());
+    return true;
+  }
+  Bytes written;
+};
+
+// The writer's output for `sequence`, handed over in pieces of `piece_size`.
+Bytes Write(ColourMode mode, std::uint32_t width, const Bytes& sequence, std::size_t piece_size) {
+  MemoryOutput output;
+  ByteSink sink(output, 64);
+  PixelWriter writer(PageHeader{width, 1, mode, false}, sink);
+  for (std::size_t at = 0; at < sequence.size(); at += piece_size) {
+    writer.Read(std::span(sequence.data() + at, std::min(piece_size, sequence.size() - at)));
+  }
+  sink.Flush();
+  return output.written;
+}
+
+Bytes Grey(std::initializer_list<int> levels) {
+  Bytes pixels;
+  for (int level : levels) pixels.insert(pixels.end(), 3, static_cast<std::uint8_t>(level));
+  return pixels;
+}
+
+struct WriterCase {
+  const char* name;
+  ColourMode mode;
+  std::uint32_t width;
+  Bytes sequence;
+  Bytes pixels;
+};
+
+TEST(PixelWriters, EveryModeAtWidthsZeroOneOddAndEven) {
+  const std::vector<WriterCase> cases = {
+      {"direct copies", ColourMode::Direct, 2, {1, 2, 3, 4}, {1, 2, 3, 4}},
+      {"direct width 0", ColourMode::Direct, 0, {1, 2, 3, 4}, {1, 2, 3, 4}},
+      {"grey8 triples", ColourMode::Grey8, 1, {10, 200}, Grey({10, 200})},
+      {"grey8 odd width", ColourMode::Grey8, 3, {10, 200}, Grey({10, 200})},
+      {"grey8 width 0 copies", ColourMode::Grey8, 0, {10, 200}, {10, 200}},
+      {"grey4 even width", ColourMode::Grey4, 4, {0x3C, 0xF0}, Grey({48, 192, 240, 0})},
+      {"grey4 odd width drops nothing", ColourMode::Grey4, 3, {0x3C, 0xF0}, Grey({48, 192, 240, 0})},
+      {"grey4 width 1", ColourMode::Grey4, 1, {0x1F}, Grey({16, 240})},
+      {"grey4 width 0 copies", ColourMode::Grey4, 0, {0x3C, 0xF0}, {0x3C, 0xF0}},
+      {"grey2 even width", ColourMode::Grey2, 4, {0xE4}, Grey({192, 128, 64, 0})},
+      {"grey2 width 3 drops the last field", ColourMode::Grey2, 3, {0xE4, 0x40}, Grey({192, 128, 64, 64, 0, 0})},
+      {"grey2 width 5", ColourMode::Grey2, 5, {0xE4, 0x40, 0x80}, Grey({192, 128, 64, 0, 64, 128, 0, 0, 0})},
+      {"grey2 width 1 takes the top field", ColourMode::Grey2, 1, {0xFF, 0x40}, Grey({192, 64})},
+      {"grey2 width 0 copies", ColourMode::Grey2, 0, {0xE4}, {0xE4}},
+      {"chroma neutral", ColourMode::Chroma420, 2, {100, 128, 128, 110, 120, 130}, Grey({100, 110, 120, 130})},
+      {"chroma odd row reuses the pair",
+       ColourMode::Chroma420, 2, {100, 90, 240, 50, 60, 70},
+       {255, 33, 32, 207, 0, 0, 217, 0, 0, 227, 3, 2}},
+      {"chroma width 3 stores column 2 for the odd row",
+       ColourMode::Chroma420, 3, {10, 128, 128, 20, 30, 128, 255, 40, 50, 60},
+       {10, 10, 10, 20, 20, 20, 208, 0, 30, 40, 40, 40, 50, 50, 50, 238, 0, 60}},
+      {"chroma width 1", ColourMode::Chroma420, 1, {100, 128, 228, 50, 60, 128, 128},
+       {240, 28, 100, 190, 0, 50, 60, 60, 60}},
+      {"chroma incomplete group after Y", ColourMode::Chroma420, 2, {100, 128, 128, 110, 120, 130, 140},
+       Grey({100, 110, 120, 130})},
+      {"chroma incomplete group after U", ColourMode::Chroma420, 4, {100, 128, 128, 110, 120, 128},
+       Grey({100, 110})},
+      {"chroma width 0 copies", ColourMode::Chroma420, 0, {1, 2, 3}, {1, 2, 3}},
+  };
+  for (const WriterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Write(c.mode, c.width, c.sequence, 1 << 16), c.pixels);
+    EXPECT_EQ(Write(c.mode, c.width, c.sequence, 1), c.pixels) << "state must carry across pieces";
+  }
+}
+
+TEST(ChromaToPixel, RoundsEachStepInDoublePrecisionAndTruncates) {
+  struct Case {
+    std::uint8_t y, u, v;
+    std::array<std::uint8_t, 3> pixel;
+  };
+  const Case cases[] = {
+      {255, 255, 255, {255, 120, 255}},
+      {0, 0, 0, {0, 135, 0}},
+      {128, 128, 128, {128, 128, 128}},
+      // 203 in exact arithmetic; 202.99999999999997 in the order written.
+      {240, 28, 228, {255, 202, 62}},
+      {100, 90, 240, {255, 33, 32}},
+      {0, 129, 127, {0, 0, 1}},  // -1.402 truncates toward zero to 0 before clamping
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChromaToPixel(c.y, c.u, c.v), c.pixel) << int(c.y) << " " << int(c.u) << " " << int(c.v);
+  }
+}
+
+TEST(ChromaStore, LoadsWhatAnEvenRowStored) {
+  ChromaStore store;
+  const std::array<std::uint8_t, 2> a = {1, 2}, b = {3, 4};
+  const std::array<std::uint8_t, 2> stored[] = {a, a, b, b, a};
+  for (std::uint32_t pair = 0; pair < 5; ++pair) store.Store(pair, stored[pair][0], stored[pair][1]);
+  store.Rewind();
+  for (std::uint32_t pair = 0; pair < 5; ++pair) EXPECT_EQ(store.Load(pair), stored[pair]) << pair;
+  store.Rewind();
+  EXPECT_EQ(store.Load(2), b);
+  EXPECT_EQ(store.Load(4), a);
+  store.Clear();
+  store.Store(0, 9, 9);
+  store.Rewind();
+  EXPECT_EQ(store.Load(3), (std::array<std::uint8_t, 2>{9, 9}));
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,87 @@
+#include "conversion/run_expansion.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/support/capture_pages.h"
+
+namespace quillet {
+namespace {
+
+using testing::Bytes;
+
+struct Collect : SequenceReader {
+  void Read(std::span<const std::uint8_t> piece) override { bytes.insert(bytes.end(), piece.begin(), piece.end()); }
+  Bytes bytes;
+};
+
+// Expands `buffer` handed over in pieces of `piece_size` bytes.
+Bytes Expand(const Bytes& buffer, std::size_t piece_size) {
+  Collect collect;
+  ByteSequence sequence(collect);
+  RunExpansion expansion;
+  for (std::size_t at = 0; at < buffer.size(); at += piece_size) {
+    std::size_t size = std::min(piece_size, buffer.size() - at);
+    ExpandRuns(std::span(buffer.data() + at, size), expansion, sequence);
+  }
+  sequence.Flush();
+  return collect.bytes;
+}
+
+Bytes Repeat(std::uint8_t value, std::size_t count) { return Bytes(count, value); }
+
+TEST(RunExpansion, Runs) {
+  struct Case {
+    const char* name;
+    Bytes buffer;
+    Bytes expanded;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}, {}},
+      {"no pairs", {1, 2, 3}, {1, 2, 3}},
+      {"worked example", {5, 7, 7, 3, 9, 9, 0, 9}, {5, 7, 7, 7, 7, 7, 9, 9, 9}},
+      {"longest run", {8, 8, 255}, Repeat(8, 257)},
+      {"pair at the very end", {1, 4, 4}, {1, 4, 4}},
+      {"byte after a count is never compared", {4, 4, 2, 4, 4}, Repeat(4, 6)},
+      {"zero count, then a fresh pair", {6, 6, 0, 6, 6, 1}, Repeat(6, 5)},
+      {"a count equal to the value", {3, 3, 3, 3}, Repeat(3, 6)},
+      {"single byte", {9}, {9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Expand(c.buffer, 1 << 16), c.expanded);
+    EXPECT_EQ(Expand(c.buffer, 1), c.expanded) << "state must carry across pieces";
+  }
+}
+
+TEST(RunExpansion, LongExpansionsArriveInBoundedPieces) {
+  struct Largest : SequenceReader {
+    void Read(std::span<const std::uint8_t> piece) override {
+      total += piece.size();
+      largest = std::max(largest, piece.size());
+    }
+    std::size_t total = 0;
+    std::size_t largest = 0;
+  } reader;
+  Bytes buffer;
+  for (int i = 0; i < 10000; ++i) buffer.insert(buffer.end(), {7, 7, 255});
+  ByteSequence sequence(reader);
+  RunExpansion expansion;
+  ExpandRuns(buffer, expansion, sequence);
+  sequence.Flush();
+  EXPECT_EQ(reader.total, 10000u * 257);
+  EXPECT_LE(reader.largest, 64u * 1024);
+}
+
+TEST(RunExpansion, CopyBytesHandsTheBufferOnUnchanged) {
+  Collect collect;
+  ByteSequence sequence(collect);
+  const Bytes buffer = {5, 5, 9, 0};
+  CopyBytes(buffer, sequence);
+  sequence.Flush();
+  EXPECT_EQ(collect.bytes, buffer);
+}
+
+}  // namespace
+}  // namespace quillet
