@@ -46,10 +46,13 @@ class PageGenerator {
   void Line(unsigned value) {
     if (Chance(3)) text_ += Chance(50) ? "\n" : "\r\n";  // blank line
     std::string spelled = std::to_string(value);
-    if (Chance(5) && value < 100) spelled = (Chance(50) ? " " : "+") + spelled;
-    if (Chance(3) && value > 0 && value < 100) spelled = "-" + std::to_string(256 - value).substr(0, 2);
-    if (Chance(2) && spelled.size() < 3) spelled += "x";
-    if (Chance(1) && spelled.size() < 3) spelled = "\r" + spelled;
+    if (Chance(5) && value < 100) spelled.insert(spelled.begin(), Chance(50) ? ' ' : '+');
+    if (Chance(3) && value > 0 && value < 100) {
+      spelled = std::to_string(256 - value).substr(0, 2);
+      spelled.insert(spelled.begin(), '-');
+    }
+    if (Chance(2) && spelled.size() < 3) spelled.push_back('x');
+    if (Chance(1) && spelled.size() < 3) spelled.insert(spelled.begin(), '\r');
     text_ += spelled + (Chance(30) ? "\r\n" : "\n");
   }
 
