@@ -3,10 +3,12 @@
 BUILD_DIR    := build
 SANITIZE_DIR := build/sanitize
 BENCH_DIR    := build/bench
+FUZZ_DIR     := build/fuzz
+FUZZ_SECONDS ?= 300
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS  ?=
 
-.PHONY: all deps build build-sanitize test bench run clean
+.PHONY: all deps build build-sanitize build-fuzz fuzz test bench run clean
 
 all: build
 
@@ -21,7 +23,16 @@ build-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
-test: build build-sanitize
+# The page fuzzer is built with clang, apart from the gcc builds.
+build-fuzz: deps
+	cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+fuzz: build-fuzz
+	fuzz/run $(FUZZ_DIR)/quillet_page_fuzzer $(FUZZ_SECONDS) $(FUZZ_DIR)/long_run
+
+test: build build-sanitize build-fuzz
+	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 

@@ -1,0 +1,38 @@
+// The bitmap's bytes, kept in memory up to a cap. A page of a few kilobytes
+// can legally expand to megabytes; the fuzzer should spend its time on new
+// pages, not on writing long runs of pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "conversion/byte_sink.h"
+
+namespace quillet::fuzz {
+
+class CappedOutput : public ByteOutput {
+ public:
+  explicit CappedOutput(std::size_t cap) : cap_(cap) {}
+
+  // Refuses, like a full disk, whatever would take the bytes past the cap.
+  bool Store(std::span<const std::uint8_t> bytes) override {
+    if (bytes.size() > cap_ - bytes_.size()) {
+      overflowed_ = true;
+      return false;
+    }
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return true;
+  }
+
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  bool overflowed() const { return overflowed_; }
+
+ private:
+  std::size_t cap_;
+  std::vector<std::uint8_t> bytes_;
+  bool overflowed_ = false;
+};
+
+}  // namespace quillet::fuzz

@@ -1,0 +1,103 @@
+// Any bytes as a capture page, through the road ConvertHtmlFile takes, held
+// against the straightforward model of the rules:
+//  - a page the converter takes gives exactly the model's bitmap;
+//  - a page the converter refuses is one the model refuses too, refused
+//    before a single byte of bitmap, with a reason the user is told;
+//  - the same page behind empty lines, read in short pieces across the seam
+//    between two read chunks, ends the same way.
+// A broken promise aborts, which libFuzzer keeps as a crash.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <sstream>
+#include <string>
+
+#include "bench/stream_baseline.h"
+#include "conversion/page_conversion.h"
+#include "conversion/page_text.h"
+#include "fuzz/capped_output.h"
+#include "fuzz/shifted_page.h"
+
+namespace quillet::fuzz {
+
+namespace {
+
+// Far beyond any bitmap worth comparing, far below what slows the search.
+constexpr std::size_t kBitmapCap = 1 << 20;
+// The converter reads pages in chunks of this size.
+constexpr std::uint64_t kReadChunk = 128 * 1024;
+constexpr std::uint64_t kShiftOneIn = 8;
+
+void Require(bool kept, const char* promise) {
+  if (kept) return;
+  std::fprintf(stderr, "Broken promise: %s\n", promise);
+  std::abort();
+}
+
+// Cheap and stable: the same page always takes the same shift.
+std::uint64_t Fingerprint(std::span<const std::uint8_t> bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (std::uint8_t byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+  return hash;
+}
+
+bool IsRefusal(PageOutcome::Kind kind) {
+  return kind == PageOutcome::OverlongLine || kind == PageOutcome::TooFewValues;
+}
+
+void CheckAgainstModel(std::span<const std::uint8_t> bytes, const PageOutcome& outcome,
+                       const CappedOutput& bitmap) {
+  std::istringstream stream(std::string(bytes.begin(), bytes.end()));
+  const auto model = baseline::ConvertStream(stream);
+  if (outcome.kind == PageOutcome::Converted) {
+    Require(model.has_value(), "a page the converter takes is a page the model takes");
+    Require(*model == bitmap.bytes(), "the bitmap is exactly the model's");
+    return;
+  }
+  Require(IsRefusal(outcome.kind), "a page in memory is converted or refused as no capture page");
+  Require(!model.has_value(), "a page the converter refuses is a page the model refuses");
+  Require(bitmap.bytes().empty(), "a refused page writes no byte of bitmap");
+  if (outcome.kind == PageOutcome::TooFewValues) Require(outcome.detail < 9, "too few values means fewer than 9");
+  if (outcome.kind == PageOutcome::OverlongLine) Require(outcome.detail >= 1, "an overlong line has a number");
+}
+
+void CheckShifted(std::span<const std::uint8_t> bytes, const PageOutcome& outcome, const CappedOutput& bitmap) {
+  const std::uint64_t fingerprint = Fingerprint(bytes);
+  // A chunk of empty lines costs several times the page itself: moving one
+  // page in eight keeps the search fast and still tries every seam often.
+  if (fingerprint % kShiftOneIn != 0) return;
+  // Put the seam anywhere from just before the page to its very end.
+  const std::uint64_t reach = std::min<std::uint64_t>(bytes.size(), kReadChunk);
+  const std::uint64_t blank_lines = kReadChunk - (fingerprint >> 8) % (reach + 1);
+  ShiftedPage shifted(bytes, blank_lines, 1 + (fingerprint >> 40) % 4096);
+  CappedOutput shifted_bitmap(kBitmapCap);
+  const PageOutcome moved = ConvertPage(shifted, shifted_bitmap);
+  Require(moved.kind == outcome.kind, "empty lines before a page change nothing");
+  Require(shifted_bitmap.bytes() == bitmap.bytes(), "empty lines before a page leave the bitmap as it was");
+  const std::uint64_t lines_added = outcome.kind == PageOutcome::OverlongLine ? blank_lines : 0;
+  Require(moved.detail == outcome.detail + lines_added, "the reason names the same line or count");
+}
+
+}  // namespace
+
+}  // namespace quillet::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quillet;
+  const std::span<const std::uint8_t> bytes(data, size);
+  MemoryPage page(bytes);
+  fuzz::CappedOutput bitmap(fuzz::kBitmapCap);
+  const PageOutcome outcome = ConvertPage(page, bitmap);
+  if (bitmap.overflowed()) {
+    // The cap, not the page, ended this one: nothing to compare.
+    fuzz::Require(outcome.kind == PageOutcome::WriteFailed, "a refused write fails the conversion");
+    return 0;
+  }
+  fuzz::CheckAgainstModel(bytes, outcome, bitmap);
+  fuzz::CheckShifted(bytes, outcome, bitmap);
+  return 0;
+}
