@@ -1,0 +1,53 @@
+#include "window/framework/rich_edit.h"
+
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QTextDocument>
+
+#include "window/framework/control_classes.h"
+#include "window/framework/dialog_template.h"
+
+namespace quillet {
+
+namespace {
+
+Qt::ScrollBarPolicy ScrollBarFor(std::uint32_t style, std::uint32_t bar) {
+  return (style & bar) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+}
+
+QWidget* CreateRichEdit(const ControlTemplate& control, QWidget* parent) {
+  auto* box = new RichEditBox(parent);
+  const std::uint32_t style = control.style;
+  box->setReadOnly(style & control_style::kReadOnly);
+  if (style & (control_style::kAutoHScroll | control_style::kHScroll)) {
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+  }
+  box->setHorizontalScrollBarPolicy(ScrollBarFor(style, control_style::kHScroll));
+  box->setVerticalScrollBarPolicy(ScrollBarFor(style, control_style::kVScroll));
+  if (!(style & control_style::kBorder)) box->setFrameShape(QFrame::NoFrame);
+  box->setPlainText(QString::fromUtf8(control.text.data(), static_cast<qsizetype>(control.text.size())));
+  return box;
+}
+
+}  // namespace
+
+void LoadRichEdit20() { RegisterControlClass(kRichEditClassName, &CreateRichEdit); }
+
+RichEditBox::RichEditBox(QWidget* parent) : QPlainTextEdit(parent) {
+  // Lets the view scroll past the end of the text, down to the last line
+  // standing alone at the top.
+  setCenterOnScroll(true);
+}
+
+// Lines are never wrapped in the log, so each block of the text is a line.
+int RichEditBox::GetLineCount() const { return document()->blockCount(); }
+
+void RichEditBox::LineScroll(int lines, int chars) {
+  // The vertical scroll bar counts lines; the horizontal one counts pixels.
+  QScrollBar* vertical = verticalScrollBar();
+  vertical->setValue(vertical->value() + lines);
+  QScrollBar* horizontal = horizontalScrollBar();
+  horizontal->setValue(horizontal->value() + chars * fontMetrics().averageCharWidth());
+}
+
+}  // namespace quillet

@@ -1,0 +1,27 @@
+// Ids of Quillet's resources and controls, and the credit line that the
+// About box and the welcome text share.
+#pragma once
+
+#include <string_view>
+
+namespace quillet::resource_id {
+
+constexpr int kAboutDialog = 100;
+constexpr int kAboutMenuText = 101;  // the About entry of the system menu
+constexpr int kMainDialog = 102;
+constexpr int kAppIcon = 128;
+
+constexpr int kEndButton = 1;  // the dialogs' OK button
+constexpr int kLogBox = 1000;
+constexpr int kProgressBar = 1003;
+
+// The system-menu command of the About entry.
+constexpr unsigned kAboutCommand = 0x10;
+
+}  // namespace quillet::resource_id
+
+namespace quillet {
+
+inline constexpr std::string_view kAuthorCredit = "Written by the Quillet developers";
+
+}  // namespace quillet
