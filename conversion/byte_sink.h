@@ -21,7 +21,7 @@ class ByteOutput {
 
 class ByteSink {
  public:
-  explicit ByteSink(ByteOutput& output, std::size_t buffer_size = 256 * 1024);
+  explicit ByteSink(ByteOutput& output, std::size_t buffer_size = 64 * 1024);
 
   void Put(std::uint8_t byte) {
     if (next_ == end_) Drain();

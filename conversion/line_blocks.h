@@ -34,7 +34,30 @@ inline std::uint64_t MatchMask(const std::uint8_t* block, char wanted) {
   return mask;
 }
 
+// Bytes '0' to '9'.
+inline std::uint64_t DigitMask(const std::uint8_t* block) {
+  const __m128i zero_digit = _mm_set1_epi8('0');
+  const __m128i nine = _mm_set1_epi8(9);
+  std::uint64_t mask = 0;
+  for (int part = 0; part < 4; ++part) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+    __m128i offset = _mm_sub_epi8(bytes, zero_digit);
+    // Unsigned offset <= 9: taking the maximum with 9 leaves 9.
+    __m128i digit = _mm_cmpeq_epi8(_mm_max_epu8(offset, nine), nine);
+    mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(digit))) << (16 * part);
+  }
+  return mask;
+}
+
 #else
+
+inline std::uint64_t DigitMask(const std::uint8_t* block) {
+  std::uint64_t mask = 0;
+  for (unsigned byte = 0; byte < 64; ++byte) {
+    mask |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(block[byte] - '0') <= 9) << byte;
+  }
+  return mask;
+}
 
 // Eight bytes at a time: a zero byte of word ^ pattern is a match.
 inline std::uint64_t MatchMask(const std::uint8_t* block, char wanted) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
+#include <vector>
 
 #include "conversion/line_blocks.h"
 
@@ -24,13 +26,21 @@ std::uint8_t ValueOfAnyLine(const std::uint8_t* line, std::size_t length) {
   return static_cast<std::uint8_t>(negative ? 0u - value : value);
 }
 
+std::uint32_t LoadLittleEndian32(const std::uint8_t* bytes) {
+  std::uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
+  }
+  return word;
+}
+
 // Most lines are one to three plain digits ending right at their line
 // feed: check and convert them in one 32-bit word, the word of the four
 // bytes before the line feed. Returns false for any other line.
 inline bool DigitsBeforeFeed(const std::uint8_t* feed, std::size_t length, std::uint8_t& value) {
-  const std::uint32_t word = feed[-4] | feed[-3] << 8 | feed[-2] << 16 | static_cast<std::uint32_t>(feed[-1]) << 24;
   const std::uint32_t keep = 0xFFFFFFFFu << ((8 * (4 - length)) & 31);
-  const std::uint32_t digits = (word & keep) - (0x30303030u & keep);
+  const std::uint32_t digits = (LoadLittleEndian32(feed - 4) & keep) - (0x30303030u & keep);
   // A byte outside 0..9 shows its high bit in digits or in digits + 0x76.
   if (length - 1 >= 3 || (((digits + 0x76767676u) | digits) & 0x80808080u & keep) != 0) return false;
   value = static_cast<std::uint8_t>(((digits >> 8) & 0xFF) * 100 + ((digits >> 16) & 0xFF) * 10 + (digits >> 24));
@@ -38,37 +48,91 @@ inline bool DigitsBeforeFeed(const std::uint8_t* feed, std::size_t length, std::
 }
 
 // Any other line: its characters exclude a CR right before the line feed.
-// Returns false for an empty line, which is no value.
-inline bool ValueBeforeFeed(const std::uint8_t* line, const std::uint8_t* feed, std::uint8_t& value) {
+// An empty line is no value. Kept out of line, so that the loop over plain
+// lines keeps its state in registers.
+#if defined(_MSC_VER)
+__declspec(noinline)
+#else
+__attribute__((noinline))
+#endif
+std::uint8_t* AppendOtherLine(const std::uint8_t* line, const std::uint8_t* feed, std::uint8_t* out) {
   const std::uint8_t* end = feed;
   if (end > line && end[-1] == '\r') --end;
-  if (end == line) return false;
-  value = ValueOfAnyLine(line, std::min<std::size_t>(static_cast<std::size_t>(end - line), 3));
-  return true;
+  if (end == line) return out;
+  *out = ValueOfAnyLine(line, std::min<std::size_t>(static_cast<std::size_t>(end - line), 3));
+  return out + 1;
 }
 
-// Calls on_value(byte) for every value in page order until it returns
-// false. Returns false when the page could not be read.
-template <typename OnValue>
-bool ForEachValue(PageSource& source, OnValue&& on_value) {
+// Appends the values of the lines that end in one block (their line feeds
+// are the bits of `feeds`) to `out`, and returns the new end.
+inline std::uint8_t* BlockValues(const std::uint8_t* text, std::size_t block, std::uint64_t feeds,
+                                 std::ptrdiff_t& line_start, std::uint8_t* out) {
+  std::ptrdiff_t start = line_start;
+  while (feeds != 0) {
+    const auto feed = static_cast<std::ptrdiff_t>(block + static_cast<std::size_t>(std::countr_zero(feeds)));
+    feeds &= feeds - 1;
+    std::uint8_t value;
+    if (DigitsBeforeFeed(text + feed, static_cast<std::size_t>(feed - start), value)) {
+      *out++ = value;
+    } else {
+      out = AppendOtherLine(text + start, text + feed, out);
+    }
+    start = feed + 1;
+  }
+  line_start = start;
+  return out;
+}
+
+// The same for a block of nothing but digits and line feeds, without empty
+// lines: the commonest block by far. The digits of a line are the low
+// halves of the bytes before its line feed, and one multiplication adds
+// them up as hundreds, tens and ones in the top byte of the product,
+// which is all of the value that counts.
+inline std::uint8_t* PlainBlockValues(const std::uint8_t* text, std::size_t block, std::uint64_t feeds,
+                                      std::ptrdiff_t& line_start, std::uint8_t* out) {
+  static constexpr std::uint32_t kDigitsOfLength[4] = {0, 0x0F000000u, 0x0F0F0000u, 0x0F0F0F00u};
+  std::ptrdiff_t start = line_start;
+  while (feeds != 0) {
+    const auto feed = static_cast<std::ptrdiff_t>(block + static_cast<std::size_t>(std::countr_zero(feeds)));
+    feeds &= feeds - 1;
+    // Longer lines only appear when the page changed since it was counted.
+    const std::ptrdiff_t length = std::min<std::ptrdiff_t>(feed - start, 3);
+    const std::uint32_t digits = LoadLittleEndian32(text + feed - 4) & kDigitsOfLength[length];
+    *out++ = static_cast<std::uint8_t>((digits * 0x00640A01u) >> 24);
+    start = feed + 1;
+  }
+  line_start = start;
+  return out;
+}
+
+// Calls on_values(span) with the values of each piece of the page, in page
+// order, until it returns false. Returns false when the page could not be
+// read.
+template <typename OnValues>
+bool ScanValues(PageSource& source, OnValues&& on_values) {
   PageChunks chunks(source);
+  // A value takes at least two bytes: its character and its line feed.
+  std::vector<std::uint8_t>& values = source.value_buffer();
+  values.resize(PageChunks::kChunkSize / 2 + kBlockBytes);
   PagePiece piece;
   // Relative to the current piece: a line may have started in the last one.
   std::ptrdiff_t line_start = 0;
+  bool last_block_plain = false;
   while (chunks.Next(piece)) {
-    const std::uint8_t* text = piece.data;
+    std::uint8_t* end = values.data();
     for (std::size_t block = 0; block < piece.size; block += kBlockBytes) {
-      std::uint64_t feeds = LineFeeds(text + block) & BlockValidBits(piece.size - block);
-      while (feeds != 0) {
-        const auto feed = static_cast<std::ptrdiff_t>(block + static_cast<std::size_t>(std::countr_zero(feeds)));
-        feeds &= feeds - 1;
-        std::uint8_t value;
-        const bool is_value = DigitsBeforeFeed(text + feed, static_cast<std::size_t>(feed - line_start), value) ||
-                              ValueBeforeFeed(text + line_start, text + feed, value);
-        line_start = feed + 1;
-        if (is_value && !on_value(value)) return true;
-      }
+      const std::uint64_t valid = BlockValidBits(piece.size - block);
+      const std::uint64_t feeds = LineFeeds(piece.data + block) & valid;
+      const std::uint64_t digits = DigitMask(piece.data + block);
+      const std::uint64_t line_starts_here = line_start == static_cast<std::ptrdiff_t>(block);
+      // A line that began in the last block is plain only if that block was.
+      const bool plain = ((feeds | digits) & valid) == valid && (feeds & ((feeds << 1) | line_starts_here)) == 0 &&
+                         (line_starts_here || last_block_plain);
+      end = plain ? PlainBlockValues(piece.data, block, feeds, line_start, end)
+                  : BlockValues(piece.data, block, feeds, line_start, end);
+      last_block_plain = plain;
     }
+    if (!on_values(std::span<const std::uint8_t>(values.data(), end))) return true;
     // Only a page that changed since it was counted has longer lines; keep
     // within the bytes the last piece left readable.
     line_start = std::max<std::ptrdiff_t>(line_start - static_cast<std::ptrdiff_t>(piece.size),
@@ -124,8 +188,10 @@ ValueCount CountValues(PageSource& source) {
 PageHeader ReadPageHeader(PageSource& page) {
   std::array<std::uint8_t, kHeaderValues> values{};
   std::size_t taken = 0;
-  ForEachValue(page, [&](std::uint8_t value) {
-    values[taken++] = value;
+  ScanValues(page, [&](std::span<const std::uint8_t> piece) {
+    const std::size_t now = std::min(piece.size(), values.size() - taken);
+    std::copy_n(piece.begin(), now, values.begin() + taken);
+    taken += now;
     return taken < values.size();
   });
   auto little_endian = [&](std::size_t first) {
@@ -149,21 +215,17 @@ PageHeader ReadPageHeader(PageSource& page) {
 }
 
 bool ReadDataSection(PageSource& page, std::uint64_t count, DataSectionSink& sink) {
-  if (count <= kHeaderValues) return true;
-  std::array<std::uint8_t, 64 * 1024> piece;
-  std::size_t filled = 0;
-  std::uint64_t position = 0;
-  const bool read = ForEachValue(page, [&](std::uint8_t value) {
-    if (++position <= kHeaderValues) return true;
-    piece[filled++] = value;
-    if (filled == piece.size()) {
-      sink.Take(piece);
-      filled = 0;
-    }
+  std::uint64_t position = 0;  // values passed so far
+  return ScanValues(page, [&](std::span<const std::uint8_t> piece) {
+    const std::uint64_t first = position;
+    position += piece.size();
+    // Values 1 to 9 are the header; nothing after value `count` belongs to
+    // the data section.
+    const std::uint64_t from = std::max(first, kHeaderValues);
+    const std::uint64_t to = std::min(position, count);
+    if (from < to) sink.Take(piece.subspan(static_cast<std::size_t>(from - first), static_cast<std::size_t>(to - from)));
     return position < count;
   });
-  if (filled != 0) sink.Take(std::span(piece.data(), filled));
-  return read;
 }
 
 }  // namespace quillet

@@ -69,16 +69,15 @@ std::ptrdiff_t PageFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> in
 
 #endif
 
-PageChunks::PageChunks(PageSource& source, std::size_t chunk_size)
-    : source_(source),
-      chunk_size_(std::max<std::size_t>(kMargin, chunk_size / kMargin * kMargin)),
-      buffer_(chunk_size_ + 3 * kMargin) {}
+PageChunks::PageChunks(PageSource& source) : source_(source), buffer_(source.chunk_buffer()) {
+  buffer_.assign(kChunkSize + 3 * kMargin, 0);
+}
 
 // Reads until the chunk and the look-ahead margin after it are full, or the
 // page ends.
 void PageChunks::Fill() {
   std::uint8_t* chunk = buffer_.data() + kMargin;
-  const std::size_t wanted = chunk_size_ + kMargin;
+  const std::size_t wanted = kChunkSize + kMargin;
   while (!ended_ && filled_ < wanted) {
     std::ptrdiff_t got = source_.ReadAt(offset_, std::span(chunk + filled_, wanted - filled_));
     if (got <= 0) {
@@ -101,18 +100,18 @@ void PageChunks::Fill() {
 bool PageChunks::Next(PagePiece& piece) {
   std::uint8_t* chunk = buffer_.data() + kMargin;
   if (started_) {
-    if (filled_ <= chunk_size_) return false;
+    if (filled_ <= kChunkSize) return false;
     // Keep the chunk's last bytes before it, and move the look-ahead to
     // its start.
-    std::memcpy(buffer_.data(), chunk + chunk_size_ - kMargin, kMargin);
-    filled_ -= chunk_size_;
-    std::memmove(chunk, chunk + chunk_size_, filled_);
+    std::memcpy(buffer_.data(), chunk + kChunkSize - kMargin, kMargin);
+    filled_ -= kChunkSize;
+    std::memmove(chunk, chunk + kChunkSize, filled_);
   }
   started_ = true;
   Fill();
   if (filled_ == 0) return false;
   piece.data = chunk;
-  piece.size = std::min(filled_, chunk_size_);
+  piece.size = std::min(filled_, kChunkSize);
   piece.ahead = filled_ - piece.size;
   return true;
 }

@@ -18,6 +18,15 @@ class PageSource {
   // Copies up to into.size() bytes from `offset` on; 0 at the end. Returns
   // -1 when the bytes cannot be read.
   virtual std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
+
+  // Buffers that every pass over the page reuses: fresh memory costs a
+  // page fault per 4 KB, a good part of the time a whole page takes.
+  std::vector<std::uint8_t>& chunk_buffer() { return chunk_buffer_; }
+  std::vector<std::uint8_t>& value_buffer() { return value_buffer_; }
+
+ private:
+  std::vector<std::uint8_t> chunk_buffer_;
+  std::vector<std::uint8_t> value_buffer_;
 };
 
 class MemoryPage : public PageSource {
@@ -66,8 +75,9 @@ struct PagePiece {
 class PageChunks {
  public:
   static constexpr std::size_t kMargin = 64;
+  static constexpr std::size_t kChunkSize = 128 * 1024;
 
-  explicit PageChunks(PageSource& source, std::size_t chunk_size = 128 * 1024);
+  explicit PageChunks(PageSource& source);
   // The next piece, or false at the end of the page.
   bool Next(PagePiece& piece);
   // True when the source reported a read error.
@@ -77,8 +87,7 @@ class PageChunks {
   void Fill();
 
   PageSource& source_;
-  std::size_t chunk_size_;
-  std::vector<std::uint8_t> buffer_;  // margin, chunk, margin, margin
+  std::vector<std::uint8_t>& buffer_;  // margin, chunk, margin, margin
   std::size_t filled_ = 0;  // page bytes from the chunk start on
   std::uint64_t offset_ = 0;  // of the next byte to read from the source
   bool ended_ = false;
