@@ -1,5 +1,6 @@
 // Dropping files onto the main window: which drags it takes, the report in
 // the log box, the progress bar, the scroll to the end, the bitmaps.
+#include <algorithm>
 #include <memory>
 
 #include <QApplication>
@@ -41,21 +42,23 @@ QString TopLine(QPlainTextEdit& log) {
   return log.cursorForPosition(QPoint(1, 1)).block().text();
 }
 
-// Remembers what the progress bar and the log box showed each time the bar
-// was painted.
+// Remembers what the progress bar and the log box showed whenever they
+// were painted.
 class PaintRecorder : public QObject {
  public:
-  PaintRecorder(QProgressBar& bar, QPlainTextEdit& log) : bar_(bar), log_(log) { bar.installEventFilter(this); }
+  PaintRecorder(QProgressBar& bar, QPlainTextEdit& log) : bar_(bar), log_(log) {
+    bar.installEventFilter(this);
+    log.viewport()->installEventFilter(this);
+  }
 
-  QList<int> values;
-  QStringList logs;
+  QList<int> bar_values;
+  QStringList log_texts;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == &bar_ && event->type() == QEvent::Paint) {
-      values.append(bar_.value());
-      logs.append(log_.toPlainText());
-    }
+    if (event->type() != QEvent::Paint) return false;
+    if (watched == &bar_) bar_values.append(bar_.value());
+    if (watched == log_.viewport()) log_texts.append(log_.toPlainText());
     return false;
   }
 
@@ -203,14 +206,18 @@ void DropFilesTest::log_and_progress_are_painted_after_every_file() {
 
   QVERIFY(DropFiles(*dialog_, files));
 
-  // While the drop runs, nothing else gets to paint: these paints happened
-  // inside it, each showing the file just done in the log.
+  // The drop runs without returning to the event loop, so these paints
+  // happened inside it: the log box right after each step of the report,
+  // before the next step, and the bar after each file.
+  const QStringList steps = {"Converting: " + files[0] + '\n', "No html-file: " + files[1] + "\n\n",
+                             "Converting: " + files[2] + '\n'};
+  for (const QString& step : steps) {
+    const bool painted = std::any_of(recorder.log_texts.begin(), recorder.log_texts.end(),
+                                     [&step](const QString& log) { return log.endsWith(step); });
+    QVERIFY2(painted, qPrintable("log not painted after: " + step));
+  }
   for (int done = 1; done <= files.size(); ++done) {
-    const qsizetype paint = recorder.values.indexOf(done);
-    QVERIFY2(paint >= 0, qPrintable(QString("no paint at %1").arg(done)));
-    const QString& log = recorder.logs[paint];
-    QVERIFY(log.contains(files[done - 1]));
-    if (done < files.size()) QVERIFY(!log.contains(files[done]));
+    QVERIFY2(recorder.bar_values.contains(done), qPrintable(QString("bar not painted at %1").arg(done)));
   }
 }
 
