@@ -7,8 +7,9 @@ FUZZ_DIR     := build/fuzz
 FUZZ_SECONDS ?= 300
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS  ?=
+PREFIX       ?= /usr/local
 
-.PHONY: all deps build build-sanitize build-fuzz fuzz test bench run clean
+.PHONY: all deps build build-sanitize build-fuzz fuzz test bench run install screenshots clean
 
 all: build
 
@@ -43,6 +44,16 @@ bench: deps
 
 run: build
 	$(BUILD_DIR)/quillet
+
+# quillet and quillet-convert, the desktop entry and the icons.
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# Pictures of the real window for the README, taken offscreen.
+screenshots: build
+	cmake --build $(BUILD_DIR) --target quillet-screenshots -j $(JOBS)
+	mkdir -p docs/screenshots
+	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/quillet-screenshots docs/screenshots
 
 clean:
 	rm -rf $(BUILD_DIR)
