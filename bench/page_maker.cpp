@@ -1,0 +1,94 @@
+#include "bench/page_maker.h"
+
+#include <random>
+
+namespace quillet::bench {
+
+namespace {
+
+// A screen-like byte at (x, y): flat panels, a gradient sky and a noisy
+// ground, so that packed pages hold both long runs and short ones.
+std::uint8_t ScreenByte(std::uint32_t x, std::uint32_t y, std::uint32_t channel, std::mt19937& noise) {
+  if (y % 270 < 40) return static_cast<std::uint8_t>(30 + channel * 20);
+  if (y < 500) return static_cast<std::uint8_t>((x / 8 + y / 4 + channel * 50) & 0xFF);
+  return static_cast<std::uint8_t>((x * 3 + y + channel * 70 + noise() % 24) & 0xFF);
+}
+
+void AddLine(std::string& text, unsigned value) {
+  text += std::to_string(value);
+  text += '\n';
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> PictureData(ColourMode mode, std::uint32_t width, std::uint32_t height) {
+  std::mt19937 noise(1080);
+  std::vector<std::uint8_t> data;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    switch (mode) {
+      case ColourMode::Direct:
+        for (std::uint32_t x = 0; x < width; ++x) {
+          for (std::uint32_t channel = 0; channel < 3; ++channel) data.push_back(ScreenByte(x, y, channel, noise));
+        }
+        break;
+      case ColourMode::Chroma420:
+        for (std::uint32_t x = 0; x < width; ++x) {
+          data.push_back(ScreenByte(x, y, 0, noise));
+          if (y % 2 == 0 && x % 2 == 0) {
+            data.push_back(ScreenByte(x, y, 1, noise));
+            data.push_back(ScreenByte(x, y, 2, noise));
+          }
+        }
+        break;
+      case ColourMode::Grey8:
+        for (std::uint32_t x = 0; x < width; ++x) data.push_back(ScreenByte(x, y, 0, noise));
+        break;
+      case ColourMode::Grey4:
+        for (std::uint32_t x = 0; x < width; x += 2) data.push_back(ScreenByte(x, y, 0, noise));
+        break;
+      case ColourMode::Grey2:
+        for (std::uint32_t x = 0; x < width; x += 4) data.push_back(ScreenByte(x, y, 0, noise));
+        break;
+    }
+  }
+  return data;
+}
+
+std::vector<std::uint8_t> PackRuns(const std::vector<std::uint8_t>& sequence) {
+  std::vector<std::uint8_t> packed;
+  std::size_t i = 0;
+  while (i < sequence.size()) {
+    const std::uint8_t value = sequence[i];
+    std::size_t run = 1;
+    while (i + run < sequence.size() && run < 257 && sequence[i + run] == value) ++run;
+    if (run >= 2) {
+      packed.insert(packed.end(), {value, value, static_cast<std::uint8_t>(run - 2)});
+    } else {
+      packed.push_back(value);
+    }
+    i += run;
+  }
+  return packed;
+}
+
+std::string CapturePage(ColourMode mode, bool packed, std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> data = PictureData(mode, width, height);
+  if (packed) data = PackRuns(data);
+  static constexpr unsigned kModeBits[] = {0x00, 0x20, 0x40, 0x60, 0x80};
+  std::string text;
+  text.reserve(data.size() * 4 + 64);
+  for (int i = 0; i < 4; ++i) AddLine(text, (width >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i) AddLine(text, (height >> (8 * i)) & 0xFF);
+  AddLine(text, kModeBits[static_cast<int>(mode)] | (packed ? 0x10 : 0));
+  for (std::uint8_t value : data) AddLine(text, value);
+  return text;
+}
+
+std::string RunBombPage(std::size_t triples) {
+  std::string text = "0\n8\n0\n0\n0\n8\n0\n0\n144\n";  // 2048 x 2048, Grey2, packed
+  text.reserve(text.size() + triples * 8);
+  for (std::size_t i = 0; i < triples; ++i) text += "0\n0\n255\n";
+  return text;
+}
+
+}  // namespace quillet::bench

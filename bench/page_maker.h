@@ -1,0 +1,25 @@
+// Deterministic capture pages for the benchmarks: a screen-like picture
+// (flat areas, gradients and noise) in any colour mode, packed or not.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "conversion/capture_page.h"
+
+namespace quillet::bench {
+
+// The data section of a width x height picture in `mode`, before packing.
+std::vector<std::uint8_t> PictureData(ColourMode mode, std::uint32_t width, std::uint32_t height);
+
+// Packs `sequence` into runs the way the converter expands them.
+std::vector<std::uint8_t> PackRuns(const std::vector<std::uint8_t>& sequence);
+
+// The whole page text, one value per line ended by a line feed.
+std::string CapturePage(ColourMode mode, bool packed, std::uint32_t width, std::uint32_t height);
+
+// A packed Grey2 page whose `triples` runs each expand to 257 bytes.
+std::string RunBombPage(std::size_t triples);
+
+}  // namespace quillet::bench
