@@ -12,19 +12,22 @@ namespace {
 // Carries each piece of the data section through expansion to the writer.
 class DataPipeline : public DataSectionSink {
  public:
-  DataPipeline(const PageHeader& header, ByteSink& out) : packed_(header.packed), writer_(header, out) {}
+  DataPipeline(const PageHeader& header, ByteSink& out) : packed_(header.packed), out_(out), writer_(header, out) {}
 
-  void Take(std::span<const std::uint8_t> data) override {
+  // Once a write has failed, the rest of the page need not be expanded.
+  bool Take(std::span<const std::uint8_t> data) override {
     if (packed_) {
       ExpandRuns(data, expansion_, sequence_);
     } else {
       CopyBytes(data, sequence_);
     }
+    return !out_.failed();
   }
   void Finish() { sequence_.Flush(); }
 
  private:
   bool packed_;
+  ByteSink& out_;
   PixelWriter writer_;
   ByteSequence sequence_{writer_};
   RunExpansion expansion_;

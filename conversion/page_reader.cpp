@@ -223,7 +223,10 @@ bool ReadDataSection(PageSource& page, std::uint64_t count, DataSectionSink& sin
     // the data section.
     const std::uint64_t from = std::max(first, kHeaderValues);
     const std::uint64_t to = std::min(position, count);
-    if (from < to) sink.Take(piece.subspan(static_cast<std::size_t>(from - first), static_cast<std::size_t>(to - from)));
+    if (from < to &&
+        !sink.Take(piece.subspan(static_cast<std::size_t>(from - first), static_cast<std::size_t>(to - from)))) {
+      return false;
+    }
     return position < count;
   });
 }

@@ -43,11 +43,12 @@ PageHeader ReadPageHeader(PageSource& page);
 class DataSectionSink {
  public:
   virtual ~DataSectionSink() = default;
-  virtual void Take(std::span<const std::uint8_t> data) = 0;
+  // Returns false when no more of the data section is wanted.
+  virtual bool Take(std::span<const std::uint8_t> data) = 0;
 };
 
 // Passes values 10 to `count` to `sink`, one byte per value, in pieces of
-// bounded size. The page must have passed CountValues without an overlong
+// bounded size, until the sink wants no more. The page must have passed CountValues without an overlong
 // line, and `count` is what it returned.
 // Returns false when the page could not be read to its end.
 bool ReadDataSection(PageSource& page, std::uint64_t count, DataSectionSink& sink);

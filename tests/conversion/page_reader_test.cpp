@@ -20,7 +20,10 @@ struct ReadPage {
 
 ReadPage Read(const std::string& text) {
   struct Collect : DataSectionSink {
-    void Take(std::span<const std::uint8_t> piece) override { data.insert(data.end(), piece.begin(), piece.end()); }
+    bool Take(std::span<const std::uint8_t> piece) override {
+      data.insert(data.end(), piece.begin(), piece.end());
+      return true;
+    }
     Bytes data;
   } collect;
   MemoryPage page(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
