@@ -90,18 +90,26 @@ inline std::uint8_t* BlockValues(const std::uint8_t* text, std::size_t block, st
 // which is all of the value that counts.
 inline std::uint8_t* PlainBlockValues(const std::uint8_t* text, std::size_t block, std::uint64_t feeds,
                                       std::ptrdiff_t& line_start, std::uint8_t* out) {
-  static constexpr std::uint32_t kDigitsOfLength[4] = {0, 0x0F000000u, 0x0F0F0000u, 0x0F0F0F00u};
-  std::ptrdiff_t start = line_start;
+  // By line length. Lines longer than three characters only appear when
+  // the page changed since it was counted; any entry will do for them.
+  static constexpr std::array<std::uint32_t, 64> kDigitsOfLength = [] {
+    std::array<std::uint32_t, 64> masks{};
+    masks.fill(0x0F0F0F00u);
+    masks[0] = 0;
+    masks[1] = 0x0F000000u;
+    masks[2] = 0x0F0F0000u;
+    return masks;
+  }();
+  const std::uint8_t* const base = text + block;
+  const std::uint8_t* start = text + line_start;
   while (feeds != 0) {
-    const auto feed = static_cast<std::ptrdiff_t>(block + static_cast<std::size_t>(std::countr_zero(feeds)));
+    const std::uint8_t* feed = base + static_cast<std::uint32_t>(std::countr_zero(feeds));
     feeds &= feeds - 1;
-    // Longer lines only appear when the page changed since it was counted.
-    const std::ptrdiff_t length = std::min<std::ptrdiff_t>(feed - start, 3);
-    const std::uint32_t digits = LoadLittleEndian32(text + feed - 4) & kDigitsOfLength[length];
+    const std::uint32_t digits = LoadLittleEndian32(feed - 4) & kDigitsOfLength[static_cast<std::size_t>(feed - start) & 63];
     *out++ = static_cast<std::uint8_t>((digits * 0x00640A01u) >> 24);
     start = feed + 1;
   }
-  line_start = start;
+  line_start = start - text;
   return out;
 }
 
