@@ -7,16 +7,8 @@
 namespace quillet {
 namespace {
 
-struct MemoryOutput : ByteOutput {
-  bool Store(std::span<const std::uint8_t> bytes) override {
-    written.insert(written.end(), bytes.begin(), bytes.end());
-    return true;
-  }
-  testing::Bytes written;
-};
-
 testing::Bytes HeaderFor(std::uint32_t width, std::uint32_t height) {
-  MemoryOutput output;
+  testing::MemoryOutput output;
   ByteSink sink(output);
   WriteBmpHeader(width, height, sink);
   sink.Flush();

@@ -12,17 +12,9 @@ namespace {
 
 using testing::Bytes;
 
-struct MemoryOutput : ByteOutput {
-  bool Store(std::span<const std::uint8_t> bytes) override {
-    written.insert(written.end(), bytes.begin(), bytes.end());
-    return true;
-  }
-  Bytes written;
-};
-
 // The writer's output for `sequence`, handed over in pieces of `piece_size`.
 Bytes Write(ColourMode mode, std::uint32_t width, const Bytes& sequence, std::size_t piece_size) {
-  MemoryOutput output;
+  testing::MemoryOutput output;
   ByteSink sink(output, 64);
   PixelWriter writer(PageHeader{width, 1, mode, false}, sink);
   for (std::size_t at = 0; at < sequence.size(); at += piece_size) {

@@ -9,19 +9,6 @@
 
 namespace quillet::testing {
 
-namespace {
-
-class MemoryOutput : public ByteOutput {
- public:
-  bool Store(std::span<const std::uint8_t> bytes) override {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-    return true;
-  }
-  Bytes bytes_;
-};
-
-}  // namespace
-
 std::uint8_t FormatByte(ColourMode mode, bool packed) {
   static constexpr std::uint8_t kModeBits[] = {0x00, 0x20, 0x40, 0x60, 0x80};
   return static_cast<std::uint8_t>(kModeBits[static_cast<int>(mode)] | (packed ? 0x10 : 0));
@@ -54,7 +41,7 @@ MemoryConversion ConvertInMemory(const std::string& text) {
   MemoryPage page(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   MemoryOutput output;
   PageOutcome outcome = ConvertPage(page, output);
-  return {outcome, std::move(output.bytes_)};
+  return {outcome, std::move(output.written)};
 }
 
 std::optional<Bytes> ConvertWithModel(const std::string& text) {

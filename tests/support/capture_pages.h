@@ -13,6 +13,16 @@ namespace quillet::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A bitmap written to memory.
+class MemoryOutput : public ByteOutput {
+ public:
+  bool Store(std::span<const std::uint8_t> bytes) override {
+    written.insert(written.end(), bytes.begin(), bytes.end());
+    return true;
+  }
+  Bytes written;
+};
+
 // The format byte for a mode, with bit 4 set for a packed page.
 std::uint8_t FormatByte(ColourMode mode, bool packed);
 
