@@ -1,0 +1,71 @@
+// Pages of megabytes that claim gigabytes, and pages of nothing but line
+// ends: each runs in a child process of its own, so that its peak memory
+// is the conversion's alone. Memory must follow the bounded pieces the
+// converter works in, never the expanded size nor the page's length.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "conversion/capture_page.h"
+#include "tests/hostile/large_files.h"
+#include "tests/hostile/sanitized_build.h"
+#include "tests/support/capture_pages.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace quillet {
+namespace {
+
+constexpr long kMemoryCeilingKb = 64 * 1024;
+constexpr const char* kAsanMemory =
+    "AddressSanitizer's shadow memory and quarantine make the peak memory meaningless here; "
+    "the build without sanitizers checks it";
+
+int ConvertReporting(const std::string& page, std::string& report) { return ConvertHtmlFile(page, report) ? 0 : 1; }
+
+// A pair of 0x1B and a count of 255 more: 257 bytes of four grey pixels
+// each, 3,084 bytes of bitmap from nine bytes of page.
+TEST(HugePages, RunLengthBombConvertsInFlatMemory) {
+  // 3.6 MB of page for 1.23 GB of bitmap; an eighth of it under the
+  // sanitizer, which is several times slower.
+  const std::uint64_t runs = testing::kAddressSanitizer ? 50'000 : 400'000;
+  testing::TempDir dir;
+  const std::string page = dir.File("bomb.html");
+  const std::string bitmap = dir.File("bomb.bmp");
+  const std::uint8_t format = testing::FormatByte(ColourMode::Grey2, true);
+  testing::WriteRepeated(page, testing::PageText(1024, 1, format, {}), "27\n27\n-1\n", runs);
+
+  const testing::ChildRun run = testing::RunInChild([&](std::string& report) { return ConvertReporting(page, report); });
+
+  ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+  EXPECT_EQ(run.report, "Converted HTML-file successfully to " + bitmap + ".");
+  const testing::Bytes pixels = {0, 0, 0, 64, 64, 64, 128, 128, 128, 192, 192, 192};
+  EXPECT_TRUE(testing::IsRepeated(bitmap, testing::BmpHeader(1024, 1), pixels, runs * 257));
+  std::printf("bomb page: %llu runs, bitmap of %llu bytes, peak RSS %ld KB\n",
+              static_cast<unsigned long long>(runs), static_cast<unsigned long long>(54 + runs * 257 * 12),
+              run.peak_rss_kb);
+  if (testing::kAddressSanitizer) GTEST_SKIP() << kAsanMemory;
+  EXPECT_LT(run.peak_rss_kb, kMemoryCeilingKb);
+}
+
+TEST(HugePages, HundredMegabytesOfBlankLinesFailCleanly) {
+  testing::TempDir dir;
+  const std::string page = dir.File("blank.html");
+  testing::WriteRepeated(page, "", std::string(1 << 20, '\n'), 100);
+  const std::string earlier = "an earlier bitmap";
+  testing::WriteFileBytes(dir.File("blank.bmp"), earlier);
+
+  const testing::ChildRun run = testing::RunInChild([&](std::string& report) { return ConvertReporting(page, report); });
+
+  ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+  EXPECT_EQ(run.report, "Error: Only 0 values, a capture page needs at least 9: " + page);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"blank.bmp", "blank.html"}));
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("blank.bmp")), testing::Bytes(earlier.begin(), earlier.end()));
+  if (testing::kAddressSanitizer) GTEST_SKIP() << kAsanMemory;
+  EXPECT_LT(run.peak_rss_kb, kMemoryCeilingKb);
+}
+
+}  // namespace
+}  // namespace quillet
