@@ -74,8 +74,8 @@ class PageCutter {
 };
 
 // A page of 32 MB, long enough to be cut many times during one conversion.
-// Read with pread, it can shrink under the reader without a SIGBUS; grown
-// again, the lost text comes back as NUL bytes without line feeds.
+// A reader that mapped it into memory would die of SIGBUS when it shrinks;
+// grown again, the lost text comes back as NUL bytes without line feeds.
 TEST(PageCutShort, WhileConvertingEndsCleanly) {
   constexpr off_t kSize = 32 << 20;
   struct Case {
