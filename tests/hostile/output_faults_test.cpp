@@ -122,16 +122,20 @@ INSTANTIATE_TEST_SUITE_P(Table, OutputFaultTest, ::testing::ValuesIn(OutputFault
                          [](const auto& info) { return info.param.name; });
 
 // A link planted where the bitmap goes, pointing at a file that must not
-// change, at the page itself, or at a place where no file should appear.
+// change, at the page itself, or at a place where no file should appear;
+// or a second name of a file elsewhere, which opening the bitmap in place
+// would overwrite.
 TEST(PlantedLink, IsReplacedAndNeverWrittenThrough) {
   struct Case {
     const char* name;
     std::string target;  // relative to the page's folder
+    bool hard;
   };
   const std::vector<Case> cases = {
-      {"a file elsewhere", "../elsewhere/precious.txt"},
-      {"the page itself", "x.html"},
-      {"a file that does not exist yet", "../elsewhere/new.txt"},
+      {"a file elsewhere", "../elsewhere/precious.txt", false},
+      {"the page itself", "x.html", false},
+      {"a file that does not exist yet", "../elsewhere/new.txt", false},
+      {"a hard link to a file elsewhere", "../elsewhere/precious.txt", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,7 +146,11 @@ TEST(PlantedLink, IsReplacedAndNeverWrittenThrough) {
     const std::string page = root.File("pages/x.html");
     const std::string text = testing::PageText(2, 1, 0, {1, 2, 3, 4, 5, 6});
     testing::WriteFileBytes(page, text);
-    fs::create_symlink(c.target, root.File("pages/x.bmp"));
+    if (c.hard) {
+      fs::create_hard_link(root.File("pages/" + c.target), root.File("pages/x.bmp"));
+    } else {
+      fs::create_symlink(c.target, root.File("pages/x.bmp"));
+    }
     const testing::FolderSnapshot elsewhere = testing::SnapshotOf(root.File("elsewhere"));
 
     std::string message;
