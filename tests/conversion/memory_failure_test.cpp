@@ -54,5 +54,26 @@ TEST(MemoryFailure, EndsInAMessageAndLosesNothing) {
   }
 }
 
+// No allocation follows what a header claims: pages that claim the largest
+// sizes convert with every allocation of a megabyte or more refused.
+TEST(MemoryFailure, HeaderSizesDriveNoAllocation) {
+  for (int mode = 0; mode < 5; ++mode) {
+    for (bool packed : {false, true}) {
+      SCOPED_TRACE(mode * 2 + packed);
+      testing::TempDir dir;
+      const std::string page = dir.File("huge.html");
+      const auto format = testing::FormatByte(static_cast<ColourMode>(mode), packed);
+      testing::WriteFileBytes(page, testing::PageText(4000000000u, 4000000000u, format,
+                                                      {9, 9, 255, 1, 2, 3, 4, 5, 6, 7, 7, 0, 8}));
+      std::string message;
+      std::string argument = page;
+      failing_from = std::size_t{1} << 20;
+      const bool converted = ConvertHtmlFile(std::move(argument), message);
+      failing_from = 0;
+      EXPECT_TRUE(converted) << message;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillet
