@@ -1,5 +1,6 @@
-// Pages that are no regular file, and a page cut short by another process
-// while it is being converted: no hang, no crash, and a clean outcome.
+// Pages that are no regular file, a page whose reads fail, and a page cut
+// short by another process while it is being converted: no hang, no crash,
+// and a clean outcome.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -55,6 +56,24 @@ TEST(NotARegularFile, FailsToOpenWithoutHanging) {
     EXPECT_EQ(run.report, "Error: Couldn't open HTML-file: " + page);
     EXPECT_EQ(testing::SnapshotOf(dir.path()), before);
   }
+}
+
+// A regular file whose reads fail: the memory of the reading process,
+// read from address 0, which nothing maps.
+TEST(UnreadablePage, FailsWithItsMessageAndLosesNothing) {
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc here to give a file whose reads fail";
+  testing::TempDir dir;
+  const std::string page = dir.File("x.html");
+  fs::create_symlink("/proc/self/mem", page);
+  testing::WriteFileBytes(dir.File("x.bmp"), "an earlier bitmap");
+  const testing::FolderSnapshot before = testing::SnapshotOf(dir.path());
+
+  const testing::ChildRun run =
+      testing::RunInChild([&](std::string& report) { return ConvertReporting(page, report); }, kHangGuardSeconds);
+
+  ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+  EXPECT_EQ(run.report, "Error: Couldn't read HTML-file: " + page);
+  EXPECT_EQ(testing::SnapshotOf(dir.path()), before);
 }
 
 // Cuts the page to the next of its sizes every tenth of a millisecond, over
