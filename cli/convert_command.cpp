@@ -1,6 +1,9 @@
 #include "cli/convert_command.h"
 
+#include <algorithm>
+#include <charconv>
 #include <string_view>
+#include <thread>
 
 #include "conversion/drop_batch.h"
 
@@ -13,6 +16,9 @@ constexpr const char* kUsage =
     "Converts capture pages (NAME.html) into 24-bit bitmaps (NAME.bmp) beside them,\n"
     "in the order given, and reports each file. Files not named *.html are skipped.\n"
     "\n"
+    "      --png      write NAME.png, a PNG of the picture, instead of NAME.bmp\n"
+    "  -j, --jobs N   convert N files at once (default: the number of cores);\n"
+    "                 the report is the same, in the order given\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "  --             end of options: every later argument is a file\n"
@@ -35,17 +41,37 @@ class PrintingObserver : public BatchObserver {
   std::FILE* out_;
 };
 
+// More threads than this would only cost memory: conversions wait for the
+// disk long before.
+constexpr unsigned kMostJobs = 1024;
+
+unsigned CoreCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+
 struct CommandLine {
   std::vector<std::string> files;
+  BatchOptions batch{OutputFormat::Bitmap, CoreCount()};
   bool help = false;
   bool version = false;
   std::string error;
 };
 
+// Reads the N of -j N; an empty text when it is a number of jobs.
+std::string ReadJobs(std::string_view text, unsigned& jobs) {
+  unsigned value = 0;
+  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (failure != std::errc() || end != text.data() + text.size() || value < 1 || value > kMostJobs) {
+    return "the number of jobs must be a whole number from 1 to " + std::to_string(kMostJobs) + ", not '" +
+           std::string(text) + "'";
+  }
+  jobs = value;
+  return {};
+}
+
 CommandLine Parse(const std::vector<std::string>& arguments) {
   CommandLine line;
   bool options_ended = false;
-  for (const std::string& argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size() && line.error.empty(); ++i) {
+    const std::string& argument = arguments[i];
     if (options_ended || argument.size() < 2 || argument[0] != '-') {
       line.files.push_back(argument);
     } else if (argument == "--") {
@@ -54,6 +80,18 @@ CommandLine Parse(const std::vector<std::string>& arguments) {
       line.help = true;
     } else if (argument == "-V" || argument == "--version") {
       line.version = true;
+    } else if (argument == "--png") {
+      line.batch.format = OutputFormat::Png;
+    } else if (argument == "-j" || argument == "--jobs") {
+      if (i + 1 == arguments.size()) {
+        line.error = "option '" + argument + "' needs a number of jobs";
+      } else {
+        line.error = ReadJobs(arguments[++i], line.batch.jobs);
+      }
+    } else if (argument.starts_with("--jobs=")) {
+      line.error = ReadJobs(std::string_view(argument).substr(7), line.batch.jobs);
+    } else if (argument.starts_with("-j")) {
+      line.error = ReadJobs(std::string_view(argument).substr(2), line.batch.jobs);
     } else {
       line.error = "unknown option '" + argument + "'";
     }
@@ -79,7 +117,7 @@ int RunConvertCommand(const std::vector<std::string>& arguments, std::FILE* out,
     return kAllConverted;
   }
   PrintingObserver observer(out);
-  const BatchOutcome outcome = RunDropBatch(line.files, observer);
+  const BatchOutcome outcome = RunDropBatch(line.files, observer, line.batch);
   std::fputs("\n", out);
   std::fflush(out);
   return outcome.converted == outcome.total ? kAllConverted : kSomeNotConverted;

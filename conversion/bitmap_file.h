@@ -1,7 +1,8 @@
-// The bitmap on its way to disk. It is written to a temporary file in the
-// target's folder, which takes the target's place only when it is
-// complete: a conversion that fails leaves nothing behind and an existing
-// bitmap of that name as it was. A symbolic link in the target's place is
+// The bitmap, or the PNG, on its way to disk. It is written to a
+// temporary file in the target's folder, which takes the target's place
+// only when it is complete: a conversion that fails leaves nothing behind
+// and an existing file of that name as it was. Temporary names never
+// repeat within a process, so conversions may run on several threads. A symbolic link in the target's place is
 // replaced, never written through.
 #pragma once
 

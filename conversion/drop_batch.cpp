@@ -1,6 +1,6 @@
 #include "conversion/drop_batch.h"
 
-#include "conversion/capture_page.h"
+#include "conversion/conversions_ahead.h"
 
 namespace quillet {
 
@@ -9,18 +9,25 @@ bool IsHtmlFileName(std::string_view path) {
   return path.size() >= kExtension.size() && path.substr(path.size() - kExtension.size()) == kExtension;
 }
 
-BatchOutcome RunDropBatch(const std::vector<std::string>& paths, BatchObserver& observer) {
+BatchOutcome RunDropBatch(const std::vector<std::string>& paths, BatchObserver& observer,
+                          const BatchOptions& options) {
   BatchOutcome outcome;
   outcome.total = paths.size();
+  std::vector<std::string> pages;
+  for (const std::string& path : paths) {
+    if (IsHtmlFileName(path)) pages.push_back(path);
+  }
+  ConversionsAhead conversions(std::move(pages), options.format, options.jobs);
   observer.Started(outcome.total);
   observer.Appended(std::to_string(outcome.total) + " files to convert...\n\n");
-  std::string message;
+  std::size_t taken = 0;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const std::string& path = paths[i];
     if (IsHtmlFileName(path)) {
       observer.Appended("Converting: " + path + "\n");
-      if (ConvertHtmlFile(path, message)) ++outcome.converted;
-      observer.Appended(message + "\n\n");
+      const ConversionResult result = conversions.Take(taken++);
+      if (result.converted) ++outcome.converted;
+      observer.Appended(result.message + "\n\n");
     } else {
       observer.Appended("No html-file: " + path + "\n\n");
     }

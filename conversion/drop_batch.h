@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/capture_page.h"
+
 namespace quillet {
 
 // Receives the batch as it goes: every step appends to the report text and
@@ -30,6 +32,14 @@ struct BatchOutcome {
 // True when the last five characters of `path` are exactly ".html".
 bool IsHtmlFileName(std::string_view path);
 
+struct BatchOptions {
+  OutputFormat format = OutputFormat::Bitmap;
+  // Pages converted at once. With more than one, pages are converted ahead
+  // of the report on threads of their own; the report, and the order and
+  // thread of the observer's calls, stay exactly as with one.
+  unsigned jobs = 1;
+};
+
 // Converts every path whose name ends in ".html", in the given order, and
 // reports each step to `observer`. The report reads:
 //
@@ -38,6 +48,6 @@ bool IsHtmlFileName(std::string_view path);
 //   No html-file: PATH\n\n               (for each other file)
 //   \n--- Converted K of N files! ---    (no line feed after it)
 BatchOutcome RunDropBatch(const std::vector<std::string>& paths,
-                          BatchObserver& observer);
+                          BatchObserver& observer, const BatchOptions& options = {});
 
 }  // namespace quillet

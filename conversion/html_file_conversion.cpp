@@ -4,13 +4,25 @@
 #include "conversion/capture_page.h"
 #include "conversion/page_conversion.h"
 #include "conversion/page_text.h"
+#include "conversion/png_picture.h"
 
 namespace quillet {
 
 namespace {
 
-void DescribeFailure(const PageOutcome& outcome, const std::string& path, const std::string& bitmap_path,
-                     std::string& message) {
+// The messages name the output "BMP-file" or "PNG-file".
+std::string FileKind(OutputFormat format) { return format == OutputFormat::Png ? "PNG-file" : "BMP-file"; }
+
+std::string CannotCreate(OutputFormat format, const std::string& output_path) {
+  return "Error: Couldn't create " + FileKind(format) + ": " + output_path;
+}
+
+std::string CannotWrite(OutputFormat format, const std::string& output_path) {
+  return "Error: Couldn't write " + FileKind(format) + ": " + output_path;
+}
+
+void DescribeFailure(const PageOutcome& outcome, const std::string& path, const std::string& output_path,
+                     OutputFormat format, std::string& message) {
   switch (outcome.kind) {
     case PageOutcome::Converted: break;
     case PageOutcome::OverlongLine:
@@ -20,7 +32,17 @@ void DescribeFailure(const PageOutcome& outcome, const std::string& path, const 
       message = "Error: Only " + std::to_string(outcome.detail) + " values, a capture page needs at least 9: " + path;
       break;
     case PageOutcome::Unreadable: message = "Error: Couldn't read HTML-file: " + path; break;
-    case PageOutcome::WriteFailed: message = "Error: Couldn't write BMP-file: " + bitmap_path; break;
+    case PageOutcome::WriteFailed: message = CannotWrite(format, output_path); break;
+    case PageOutcome::NoPicture:
+      message = "Error: No picture for a PNG-file, the width or the height is 0: " + path;
+      break;
+    case PageOutcome::NoWholePixel:
+      message = "Error: No picture for a PNG-file, the data holds no whole pixel: " + path;
+      break;
+    case PageOutcome::TooLargeForPng:
+      message = "Error: Picture too large for a PNG-file, more than " + std::to_string(kPngMaxSide) +
+                " pixels wide or tall: " + path;
+      break;
   }
 }
 
@@ -34,46 +56,50 @@ void Describe(std::string& message, const char* text) noexcept {
   }
 }
 
-bool Convert(const std::string& path, std::string& message) {
-  const std::string bitmap_path = BitmapPathFor(path);
+bool Convert(const std::string& path, std::string& message, OutputFormat format) {
+  const std::string output_path = OutputPathFor(path, format);
   PageFile page;
   if (page.Open(path) != PageOpen::Opened) {
     message = "Error: Couldn't open HTML-file: " + path;
     return false;
   }
-  BitmapFile bitmap;
-  if (!bitmap.Create(bitmap_path)) {
-    message = "Error: Couldn't create BMP-file: " + bitmap_path;
+  BitmapFile output;
+  if (!output.Create(output_path)) {
+    message = CannotCreate(format, output_path);
     return false;
   }
-  const PageOutcome outcome = ConvertPage(page, bitmap);
+  const PageOutcome outcome =
+      format == OutputFormat::Png ? ConvertPageToPng(page, output) : ConvertPage(page, output);
   if (outcome.kind != PageOutcome::Converted) {
-    DescribeFailure(outcome, path, bitmap_path, message);
+    DescribeFailure(outcome, path, output_path, format, message);
     return false;
   }
-  switch (bitmap.Commit()) {
+  switch (output.Commit()) {
     case BitmapCommit::Done: break;
-    case BitmapCommit::WriteFailed: message = "Error: Couldn't write BMP-file: " + bitmap_path; return false;
-    case BitmapCommit::CannotReplace: message = "Error: Couldn't create BMP-file: " + bitmap_path; return false;
+    case BitmapCommit::WriteFailed: message = CannotWrite(format, output_path); return false;
+    case BitmapCommit::CannotReplace: message = CannotCreate(format, output_path); return false;
   }
-  message = "Converted HTML-file successfully to " + bitmap_path + ".";
+  message = "Converted HTML-file successfully to " + output_path + ".";
   return true;
 }
 
 }  // namespace
 
-std::string BitmapPathFor(const std::string& page_path) {
-  if (page_path.size() < 4) return page_path + ".bmp";
-  return page_path.substr(0, page_path.size() - 4) + "bmp";
+std::string BitmapPathFor(const std::string& page_path) { return OutputPathFor(page_path, OutputFormat::Bitmap); }
+
+std::string OutputPathFor(const std::string& page_path, OutputFormat format) {
+  const char* extension = format == OutputFormat::Png ? "png" : "bmp";
+  if (page_path.size() < 4) return page_path + "." + extension;
+  return page_path.substr(0, page_path.size() - 4) + extension;
 }
 
-bool ConvertHtmlFile(std::string path, std::string& message) noexcept {
+bool ConvertHtmlFile(std::string path, std::string& message, OutputFormat format) noexcept {
   message.clear();
   try {
     // Room for any failure text, so that reporting even a memory failure
     // needs no further allocation.
     message.reserve(path.size() + 128);
-    return Convert(path, message);
+    return Convert(path, message, format);
   } catch (const std::bad_alloc&) {
     Describe(message, "Error: Not enough memory to read the file!");
   } catch (...) {

@@ -3,6 +3,8 @@
 #include "conversion/bmp_header.h"
 #include "conversion/page_reader.h"
 #include "conversion/pixel_writer.h"
+#include "conversion/png_picture.h"
+#include "conversion/png_writer.h"
 #include "conversion/run_expansion.h"
 
 namespace quillet {
@@ -33,6 +35,16 @@ class DataPipeline : public DataSectionSink {
   RunExpansion expansion_;
 };
 
+PageOutcome Refusal(PictureCheck check) {
+  switch (check) {
+    case PictureCheck::Ready: break;
+    case PictureCheck::NoPicture: return {PageOutcome::NoPicture};
+    case PictureCheck::NoWholePixel: return {PageOutcome::NoWholePixel};
+    case PictureCheck::TooLarge: return {PageOutcome::TooLargeForPng};
+  }
+  return {PageOutcome::Converted};
+}
+
 }  // namespace
 
 PageOutcome ConvertPage(PageSource& page, ByteOutput& bitmap) {
@@ -49,6 +61,20 @@ PageOutcome ConvertPage(PageSource& page, ByteOutput& bitmap) {
   pipeline.Finish();
   if (!out.Flush()) return {PageOutcome::WriteFailed};
   if (!read) return {PageOutcome::Unreadable};
+  return {PageOutcome::Converted};
+}
+
+PageOutcome ConvertPageToPng(PageSource& page, ByteOutput& png) {
+  PngPicture picture;
+  const PageOutcome outcome = ConvertPage(page, picture);
+  // A picture that refuses more bytes makes the conversion look like a
+  // failed write: its own reason is the one to give.
+  if (outcome.kind == PageOutcome::WriteFailed && picture.check() != PictureCheck::Ready) {
+    return Refusal(picture.check());
+  }
+  if (outcome.kind != PageOutcome::Converted) return outcome;
+  if (const PictureCheck check = picture.Finish(); check != PictureCheck::Ready) return Refusal(check);
+  if (!WritePng(picture, png)) return {PageOutcome::WriteFailed};
   return {PageOutcome::Converted};
 }
 

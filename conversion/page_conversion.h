@@ -16,6 +16,10 @@ struct PageOutcome {
     TooFewValues,  // detail: how many values the page holds
     Unreadable,
     WriteFailed,
+    // Only for a PNG:
+    NoPicture,     // the header's width or height is 0
+    NoWholePixel,  // the data gives fewer than three pixel bytes
+    TooLargeForPng,
   };
   Kind kind = Converted;
   std::uint64_t detail = 0;
@@ -24,5 +28,10 @@ struct PageOutcome {
 // Writes the bitmap of `page` to `bitmap`. A page that is no capture page
 // is refused before a single byte is written.
 PageOutcome ConvertPage(PageSource& page, ByteOutput& bitmap);
+
+// Writes the picture that the bitmap of `page` shows to `png`, as a PNG
+// as tall as the rows its data fills. A page whose picture a PNG cannot
+// show is refused before a single byte is written.
+PageOutcome ConvertPageToPng(PageSource& page, ByteOutput& png);
 
 }  // namespace quillet

@@ -1,0 +1,88 @@
+// The picture of a page on its way into a PNG. It takes the bitmap's bytes
+// as the conversion writes them, header first, and keeps the rows that the
+// pixel bytes fill, so that they can be handed out top row first: the
+// bitmap's first row is the bottom one, a PNG's the top one.
+//
+// Memory follows what the page's data really fills, never what its header
+// claims: rows are kept in bands of about a megabyte, and every finished
+// band is deflated, so that even a run-length bomb that fills a large
+// picture with a few repeated bytes is held in a few megabytes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "conversion/bmp_header.h"
+#include "conversion/byte_sink.h"
+
+namespace quillet {
+
+// The widest and tallest PNG we write. PNG's own limit is 2^31 - 1, but
+// common decoders refuse anything beyond a million pixels a side unless
+// told otherwise, and a row of that width is already 3 MB of memory.
+inline constexpr std::uint32_t kPngMaxSide = 1'000'000;
+
+enum class PictureCheck {
+  Ready,
+  NoPicture,     // the header's width or height is 0
+  NoWholePixel,  // the data gives fewer than three pixel bytes
+  TooLarge,      // wider or taller than kPngMaxSide
+};
+
+class PngPicture : public ByteOutput {
+ public:
+  // Keeps the pixel bytes up to width x height pixels and drops the rest.
+  // Returns false once the picture is known to fail, so that the rest of
+  // the page is not expanded for nothing; check() then says why.
+  bool Store(std::span<const std::uint8_t> bytes) override;
+
+  // After the last byte: whether a PNG can show the picture. When it can,
+  // the last row is completed with black. Throws std::bad_alloc when the
+  // memory for that is missing.
+  PictureCheck Finish();
+  PictureCheck check() const { return check_; }
+
+  std::uint32_t width() const { return width_; }
+  // Rows the data fills, the partial last one included (after Finish).
+  std::uint32_t rows() const { return rows_; }
+  std::size_t row_bytes() const { return row_bytes_; }
+
+  // Rows are handed out in bands, bottom row of each band first, the
+  // band of the bottom rows as number 0. Each call may reuse the memory
+  // of the last one. Empty when a band cannot be restored.
+  std::size_t band_count() const { return bands_.size() + (filling_.empty() ? 0 : 1); }
+  std::span<const std::uint8_t> Band(std::size_t index);
+
+  // Bytes of memory the picture holds now.
+  std::size_t held_bytes() const;
+
+ private:
+  std::span<const std::uint8_t> TakeHeader(std::span<const std::uint8_t> bytes);
+  void Measure();
+  void Keep(std::span<const std::uint8_t> bytes);
+  void DeflateBand();
+
+  std::array<std::uint8_t, kBmpHeaderSize> header_{};
+  std::size_t header_filled_ = 0;
+  PictureCheck check_ = PictureCheck::Ready;
+  std::uint32_t width_ = 0;
+  std::uint32_t rows_ = 0;
+  std::size_t row_bytes_ = 0;
+  std::size_t band_bytes_ = 0;  // a whole number of rows
+  std::uint64_t wanted_ = 0;    // pixel bytes of width x height pixels
+  std::uint64_t tallest_ = 0;   // pixel bytes of kPngMaxSide rows
+  std::uint64_t kept_ = 0;
+  // A finished band, deflated unless that would not make it smaller.
+  struct StoredBand {
+    std::vector<std::uint8_t> bytes;
+    bool deflated = false;
+  };
+  std::vector<StoredBand> bands_;         // bottom band first
+  std::vector<std::uint8_t> filling_;     // the band being filled, as it is
+  std::vector<std::uint8_t> deflating_;   // room for one band deflated, or restored
+};
+
+}  // namespace quillet
