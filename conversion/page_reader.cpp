@@ -35,15 +35,22 @@ std::uint32_t LoadLittleEndian32(const std::uint8_t* bytes) {
   return word;
 }
 
-// Most lines are one to three plain digits ending right at their line
-// feed: check and convert them in one 32-bit word, the word of the four
-// bytes before the line feed. Returns false for any other line.
-inline bool DigitsBeforeFeed(const std::uint8_t* feed, std::size_t length, std::uint8_t& value) {
+// With the digits of a line in bytes 1 to 3 of a word (the ones in the top
+// byte), one multiplication adds them up as hundreds, tens and ones in the
+// top byte of the product, which holds exactly the low 8 bits of the value.
+inline std::uint8_t LowByteOfDecimal(std::uint32_t digits) {
+  return static_cast<std::uint8_t>((digits * 0x00640A01u) >> 24);
+}
+
+// Most lines are one to three plain digits: check and convert them in one
+// 32-bit word, the word of the four bytes before the line's end. Returns
+// false for any other line.
+inline bool PlainDigits(const std::uint8_t* end, std::size_t length, std::uint8_t& value) {
   const std::uint32_t keep = 0xFFFFFFFFu << ((8 * (4 - length)) & 31);
-  const std::uint32_t digits = (LoadLittleEndian32(feed - 4) & keep) - (0x30303030u & keep);
+  const std::uint32_t digits = (LoadLittleEndian32(end - 4) & keep) - (0x30303030u & keep);
   // A byte outside 0..9 shows its high bit in digits or in digits + 0x76.
   if (length - 1 >= 3 || (((digits + 0x76767676u) | digits) & 0x80808080u & keep) != 0) return false;
-  value = static_cast<std::uint8_t>(((digits >> 8) & 0xFF) * 100 + ((digits >> 16) & 0xFF) * 10 + (digits >> 24));
+  value = LowByteOfDecimal(digits);
   return true;
 }
 
@@ -71,8 +78,10 @@ inline std::uint8_t* BlockValues(const std::uint8_t* text, std::size_t block, st
   while (feeds != 0) {
     const auto feed = static_cast<std::ptrdiff_t>(block + static_cast<std::size_t>(std::countr_zero(feeds)));
     feeds &= feeds - 1;
+    // A line ends before its line feed, and before a CR right before that.
+    const std::ptrdiff_t end = feed - (feed > start && text[feed - 1] == '\r');
     std::uint8_t value;
-    if (DigitsBeforeFeed(text + feed, static_cast<std::size_t>(feed - start), value)) {
+    if (PlainDigits(text + end, static_cast<std::size_t>(end - start), value)) {
       *out++ = value;
     } else {
       out = AppendOtherLine(text + start, text + feed, out);
@@ -83,11 +92,11 @@ inline std::uint8_t* BlockValues(const std::uint8_t* text, std::size_t block, st
   return out;
 }
 
-// The same for a block of nothing but digits and line feeds, without empty
-// lines: the commonest block by far. The digits of a line are the low
-// halves of the bytes before its line feed, and one multiplication adds
-// them up as hundreds, tens and ones in the top byte of the product,
-// which is all of the value that counts.
+// The same for a block of nothing but digits and line ends, without empty
+// lines: the commonest block by far. The line ends are all LF, or all
+// CR LF (kEndLength 2). The digits of a line are the low halves of the
+// bytes before its line end.
+template <std::ptrdiff_t kEndLength>
 inline std::uint8_t* PlainBlockValues(const std::uint8_t* text, std::size_t block, std::uint64_t feeds,
                                       std::ptrdiff_t& line_start, std::uint8_t* out) {
   // By line length. Lines longer than three characters only appear when
@@ -100,17 +109,42 @@ inline std::uint8_t* PlainBlockValues(const std::uint8_t* text, std::size_t bloc
     masks[2] = 0x0F0F0000u;
     return masks;
   }();
-  const std::uint8_t* const base = text + block;
+  const std::uint8_t* const base = text + block - (kEndLength - 1);
   const std::uint8_t* start = text + line_start;
   while (feeds != 0) {
-    const std::uint8_t* feed = base + static_cast<std::uint32_t>(std::countr_zero(feeds));
+    const std::uint8_t* end = base + static_cast<std::uint32_t>(std::countr_zero(feeds));
     feeds &= feeds - 1;
-    const std::uint32_t digits = LoadLittleEndian32(feed - 4) & kDigitsOfLength[static_cast<std::size_t>(feed - start) & 63];
-    *out++ = static_cast<std::uint8_t>((digits * 0x00640A01u) >> 24);
-    start = feed + 1;
+    const std::uint32_t digits = LoadLittleEndian32(end - 4) & kDigitsOfLength[static_cast<std::size_t>(end - start) & 63];
+    *out++ = LowByteOfDecimal(digits);
+    start = end + kEndLength;
   }
   line_start = start - text;
   return out;
+}
+
+enum class BlockKind { Other, PlainLf, PlainCrLf };
+
+// Whether a block holds only plain lines of digits, and with which line
+// ends. A line that began in the last block is plain only if that block
+// was, and `line_starts_here` tells that the byte before the block ended a
+// line.
+inline BlockKind KindOfBlock(const std::uint8_t* block, std::uint64_t valid, std::uint64_t feeds,
+                             bool line_starts_here, bool last_block_plain) {
+  if (!line_starts_here && !last_block_plain) return BlockKind::Other;
+  const std::uint64_t digits = DigitMask(block);
+  const std::uint64_t starts = line_starts_here;
+  if (((feeds | digits) & valid) == valid) {
+    // A CR that the last block ended with belongs to a CR LF here.
+    const bool crlf_across = (feeds & 1) != 0 && block[-1] == '\r';
+    return (feeds & ((feeds << 1) | starts)) == 0 && !crlf_across ? BlockKind::PlainLf : BlockKind::Other;
+  }
+  const std::uint64_t returns = MatchMask(block, '\r') & valid;
+  const std::uint64_t feed_next = (feeds >> 1) | (static_cast<std::uint64_t>(block[kBlockBytes] == '\n') << 63);
+  const std::uint64_t return_before = (returns << 1) | (block[-1] == '\r');
+  const bool crlf_only = (returns & ~feed_next) == 0 && (feeds & ~return_before) == 0;
+  const bool no_empty_line = (returns & ((feeds << 1) | starts)) == 0;
+  return ((feeds | digits | returns) & valid) == valid && crlf_only && no_empty_line ? BlockKind::PlainCrLf
+                                                                                      : BlockKind::Other;
 }
 
 // Calls on_values(span) with the values of each piece of the page, in page
@@ -131,14 +165,14 @@ bool ScanValues(PageSource& source, OnValues&& on_values) {
     for (std::size_t block = 0; block < piece.size; block += kBlockBytes) {
       const std::uint64_t valid = BlockValidBits(piece.size - block);
       const std::uint64_t feeds = LineFeeds(piece.data + block) & valid;
-      const std::uint64_t digits = DigitMask(piece.data + block);
-      const std::uint64_t line_starts_here = line_start == static_cast<std::ptrdiff_t>(block);
-      // A line that began in the last block is plain only if that block was.
-      const bool plain = ((feeds | digits) & valid) == valid && (feeds & ((feeds << 1) | line_starts_here)) == 0 &&
-                         (line_starts_here || last_block_plain);
-      end = plain ? PlainBlockValues(piece.data, block, feeds, line_start, end)
-                  : BlockValues(piece.data, block, feeds, line_start, end);
-      last_block_plain = plain;
+      const bool line_starts_here = line_start == static_cast<std::ptrdiff_t>(block);
+      const BlockKind kind = KindOfBlock(piece.data + block, valid, feeds, line_starts_here, last_block_plain);
+      switch (kind) {
+        case BlockKind::PlainLf: end = PlainBlockValues<1>(piece.data, block, feeds, line_start, end); break;
+        case BlockKind::PlainCrLf: end = PlainBlockValues<2>(piece.data, block, feeds, line_start, end); break;
+        case BlockKind::Other: end = BlockValues(piece.data, block, feeds, line_start, end); break;
+      }
+      last_block_plain = kind != BlockKind::Other;
     }
     if (!on_values(std::span<const std::uint8_t>(values.data(), end))) return true;
     // Only a page that changed since it was counted has longer lines; keep

@@ -17,8 +17,12 @@ class PageGenerator {
  public:
   explicit PageGenerator(unsigned seed) : random_(seed) {}
 
+  // A tidy page spells nearly every value plainly, with one kind of line
+  // end throughout, as pages usually come; a messy one mixes everything.
   std::string Next(std::size_t values) {
     text_.clear();
+    tidy_ = Chance(50);
+    crlf_percent_ = tidy_ ? (Chance(50) ? 100 : 0) : 30;
     const std::uint32_t width = Chance(5) ? 4000000000u : Pick(0, 9);
     const std::uint32_t height = Pick(0, 5);
     const unsigned format = Pick(0, 255);
@@ -41,23 +45,28 @@ class PageGenerator {
  private:
   unsigned Pick(unsigned low, unsigned high) { return std::uniform_int_distribution<unsigned>(low, high)(random_); }
   bool Chance(unsigned percent) { return Pick(1, 100) <= percent; }
+  // A chance of `percent` on a messy page, twenty times less on a tidy one.
+  bool Oddity(unsigned percent) { return Pick(1, 2000) <= percent * (tidy_ ? 1 : 20); }
 
   // One value in one of the spellings a page may use.
   void Line(unsigned value) {
-    if (Chance(3)) text_ += Chance(50) ? "\n" : "\r\n";  // blank line
+    if (Oddity(3)) text_ += Chance(50) ? "\n" : "\r\n";  // blank line
     std::string spelled = std::to_string(value);
-    if (Chance(5) && value < 100) spelled.insert(spelled.begin(), Chance(50) ? ' ' : '+');
-    if (Chance(3) && value > 0 && value < 100) {
+    if (Oddity(5) && value < 100) spelled.insert(spelled.begin(), Chance(50) ? ' ' : '+');
+    if (Oddity(3) && value > 0 && value < 100) {
       spelled = std::to_string(256 - value).substr(0, 2);
       spelled.insert(spelled.begin(), '-');
     }
-    if (Chance(2) && spelled.size() < 3) spelled.push_back('x');
-    if (Chance(1) && spelled.size() < 3) spelled.insert(spelled.begin(), '\r');
-    text_ += spelled + (Chance(30) ? "\r\n" : "\n");
+    if (Oddity(2) && spelled.size() < 3) spelled.push_back('x');
+    if (Oddity(1) && spelled.size() < 3) spelled.insert(spelled.begin(), '\r');
+    const bool crlf = Oddity(1) ? Chance(50) : Chance(crlf_percent_);
+    text_ += spelled + (crlf ? "\r\n" : "\n");
   }
 
   std::mt19937 random_;
   std::string text_;
+  bool tidy_ = false;
+  unsigned crlf_percent_ = 30;
 };
 
 void ExpectSameAsModel(const std::string& text) {
