@@ -1,0 +1,82 @@
+// What the PNG picture holds in memory: never more than the data really
+// fills, nor more than the header's width x height, and a few megabytes
+// for a run-length bomb that fills a large picture.
+#include "conversion/png_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "conversion/capture_page.h"
+#include "tests/hostile/sanitized_build.h"
+#include "tests/support/capture_pages.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace quillet {
+namespace {
+
+using testing::Bytes;
+
+// Sends the bitmap header for `width` x `height`, then `total` pixel bytes
+// that repeat `unit`, in pieces of 64 KB as the conversion does.
+bool Feed(PngPicture& picture, std::uint32_t width, std::uint32_t height, const Bytes& unit, std::uint64_t total) {
+  if (!picture.Store(testing::BmpHeader(width, height))) return false;
+  Bytes piece;
+  while (piece.size() < 64 * 1024) piece.insert(piece.end(), unit.begin(), unit.end());
+  for (std::uint64_t sent = 0; sent < total; sent += piece.size()) {
+    const std::size_t now = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), total - sent));
+    if (!picture.Store(std::span(piece).first(now))) return false;
+  }
+  return true;
+}
+
+TEST(PngPicture, HoldsNoMoreThanTheDataFillsNorTheHeaderClaims) {
+  const Bytes grey2_run = {0, 0, 0, 64, 64, 64, 128, 128, 128, 192, 192, 192};
+
+  PngPicture claims_gigabytes;
+  ASSERT_TRUE(Feed(claims_gigabytes, kPngMaxSide, 4'000'000'000u, {1, 2, 3}, 30));
+  EXPECT_LE(claims_gigabytes.held_bytes(), 30u) << "only what the data fills";
+
+  PngPicture small_but_flooded;
+  ASSERT_TRUE(Feed(small_but_flooded, 2, 2, {1, 2, 3}, 10'000'000));
+  EXPECT_LE(small_but_flooded.held_bytes(), 2u * 2 * 3) << "only width x height pixels";
+
+  // 230 MB of pixel bytes in 40,000 rows of a picture that claims a
+  // million.
+  PngPicture bomb;
+  const std::uint64_t rows = 40'000;
+  ASSERT_TRUE(Feed(bomb, 1920, kPngMaxSide, grey2_run, rows * 1920 * 3));
+  EXPECT_LT(bomb.held_bytes(), 4u << 20) << "bands of repeats deflate to almost nothing";
+  ASSERT_EQ(bomb.Finish(), PictureCheck::Ready);
+  EXPECT_EQ(bomb.rows(), rows);
+}
+
+// The whole process, libpng included: a 1 MB page that fills 100,000 rows
+// of 3 KB each, 300 MB of pixel bytes, converts to a PNG in flat memory.
+TEST(PngPicture, ARunLengthBombConvertsInFlatMemory) {
+  const std::uint64_t runs = testing::kAddressSanitizer ? 20'000 : 100'000;
+  testing::TempDir dir;
+  const std::string page = dir.File("bomb.html");
+  {
+    std::string text = testing::PageText(1024, 1'000'000, testing::FormatByte(ColourMode::Grey2, true), {});
+    text.reserve(text.size() + runs * 10);
+    for (std::uint64_t run = 0; run < runs; ++run) text += "27\n27\n255\n";
+    testing::WriteFileBytes(page, text);
+  }
+
+  const testing::ChildRun run = testing::RunInChild([&](std::string& report) {
+    return ConvertHtmlFile(page, report, OutputFormat::Png) ? 0 : 1;
+  });
+
+  ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+  EXPECT_EQ(run.report, "Converted HTML-file successfully to " + dir.File("bomb.png") + ".");
+  std::printf("bomb page as PNG: %llu rows, peak RSS %ld KB\n", static_cast<unsigned long long>(runs * 257 * 4 / 1024),
+              run.peak_rss_kb);
+  if (testing::kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's shadow memory makes the peak meaningless";
+  EXPECT_LT(run.peak_rss_kb, 64 * 1024);
+}
+
+}  // namespace
+}  // namespace quillet
