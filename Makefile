@@ -4,12 +4,13 @@ BUILD_DIR    := build
 SANITIZE_DIR := build/sanitize
 BENCH_DIR    := build/bench
 FUZZ_DIR     := build/fuzz
+PACKAGE_DIR  := build/package
 FUZZ_SECONDS ?= 300
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS  ?=
 PREFIX       ?= /usr/local
 
-.PHONY: all deps build build-sanitize build-fuzz fuzz test bench run install screenshots clean
+.PHONY: all deps build build-sanitize build-fuzz fuzz test bench run install package screenshots clean
 
 all: build
 
@@ -48,6 +49,13 @@ run: build
 # quillet and quillet-convert, the desktop entry and the icons.
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# A Debian package of what `make install` installs, in $(PACKAGE_DIR);
+# its dependencies come from dpkg-shlibdeps.
+package: deps
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DQUILLET_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_DIR) -j $(JOBS)
+	cd $(PACKAGE_DIR) && cpack -G DEB
 
 # Pictures of the real window for the README, taken offscreen.
 screenshots: build
