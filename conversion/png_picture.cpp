@@ -74,25 +74,30 @@ void PngPicture::Keep(std::span<const std::uint8_t> bytes) {
     filling_.insert(filling_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(now));
     kept_ += now;
     bytes = bytes.subspan(now);
-    if (filling_.size() == band_bytes_) DeflateBand();
+    if (filling_.size() == band_bytes_) StoreBand();
   }
 }
 
-void PngPicture::DeflateBand() {
+void PngPicture::StoreBand() {
+  StoredBand band;
+  if (plain_bands_held_ + filling_.size() <= plain_band_bytes_ || !Deflate(band)) {
+    band.bytes = filling_;
+    plain_bands_held_ += filling_.size();
+  }
+  bands_.push_back(std::move(band));
+  filling_.clear();
+}
+
+bool PngPicture::Deflate(StoredBand& band) {
   if (deflating_.empty()) deflating_.resize(compressBound(static_cast<uLong>(band_bytes_)));
   uLongf size = static_cast<uLongf>(deflating_.size());
   const int result = compress2(deflating_.data(), &size, filling_.data(), static_cast<uLong>(filling_.size()),
                                Z_BEST_SPEED);
   if (result == Z_MEM_ERROR) throw std::bad_alloc();
-  StoredBand band;
-  if (result == Z_OK && size < filling_.size()) {
-    band.bytes.assign(deflating_.begin(), deflating_.begin() + static_cast<std::ptrdiff_t>(size));
-    band.deflated = true;
-  } else {
-    band.bytes = filling_;
-  }
-  bands_.push_back(std::move(band));
-  filling_.clear();
+  if (result != Z_OK || size >= filling_.size()) return false;
+  band.bytes.assign(deflating_.begin(), deflating_.begin() + static_cast<std::ptrdiff_t>(size));
+  band.deflated = true;
+  return true;
 }
 
 PictureCheck PngPicture::Finish() {

@@ -46,6 +46,16 @@ std::string TallPage(std::uint32_t pixels) {
   return testing::PageText(1, 2'000'000, testing::FormatByte(ColourMode::Grey8, true), data);
 }
 
+// Packed Grey8: `rows` rows of stripes 257 pixels wide, a grey level each.
+std::string StripesPage(std::uint32_t width, std::uint32_t height, std::uint32_t rows) {
+  Bytes data;
+  for (std::uint64_t pixels = 0; pixels < std::uint64_t{width} * rows; pixels += 257) {
+    const auto grey = static_cast<std::uint8_t>(pixels / 257 * 7);
+    data.insert(data.end(), {grey, grey, 255});
+  }
+  return testing::PageText(width, height, testing::FormatByte(ColourMode::Grey8, true), data);
+}
+
 std::string Page(std::uint32_t width, std::uint32_t height, ColourMode mode, const Bytes& data, bool packed = false) {
   return testing::PageText(width, height, testing::FormatByte(mode, packed), data);
 }
@@ -66,10 +76,9 @@ TEST(PngOutput, ShowsWhatTheBitmapShows) {
       {"Grey4, odd width", Page(5, 2, ColourMode::Grey4, Ramp(5))},
       {"Grey2, packed", Page(6, 2, ColourMode::Grey2, {0xE4, 0xE4, 3, 0x1B}, true)},
       {"Direct, packed", Page(5, 5, ColourMode::Direct, {1, 1, 40, 200, 7, 7, 20}, true)},
-      // Several bands deflated, the last one partial.
-      {"deflated bands", Page(1001, 5000, ColourMode::Grey8, Ramp(1001 * 1200))},
-      // Bands that deflate cannot shrink are kept as they are.
-      {"bands of noise", Page(333, 1100, ColourMode::Direct, Noise(333 * 1100 * 3))},
+      {"several bands, the last one partial", Page(1001, 5000, ColourMode::Grey8, Ramp(1001 * 1200))},
+      {"several bands of noise", Page(333, 1100, ColourMode::Direct, Noise(333 * 1100 * 3))},
+      {"bands beyond the first 16 MB, deflated", StripesPage(1001, 9000, 6000)},
       {"a million rows, the most a PNG may have", TallPage(1'000'000)},
   };
   for (const Case& c : cases) {

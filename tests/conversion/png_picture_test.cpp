@@ -1,17 +1,22 @@
-// What the PNG picture holds in memory: never more than the data really
-// fills, nor more than the header's width x height, and a few megabytes
-// for a run-length bomb that fills a large picture.
+// The PNG picture's bands come back in order whether they were kept as
+// they are or deflated, and what it holds in memory is never more than the
+// data really fills, nor more than the header's width x height, and a few
+// megabytes beyond the first bands for a run-length bomb that fills a
+// huge picture.
 #include "conversion/png_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 
 #include "conversion/capture_page.h"
+#include "conversion/png_writer.h"
 #include "tests/hostile/sanitized_build.h"
 #include "tests/support/capture_pages.h"
 #include "tests/support/child_process.h"
+#include "tests/support/png_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillet {
@@ -32,6 +37,31 @@ bool Feed(PngPicture& picture, std::uint32_t width, std::uint32_t height, const 
   return true;
 }
 
+// Bands of 349 rows at this width: the first kept as it is, then one of
+// noise that deflate cannot shrink, two of a gradient that it can, and a
+// partial one that is still being filled at the end.
+TEST(PngPicture, GivesEveryBandBackTopRowFirst) {
+  constexpr std::uint32_t kWidth = 999;
+  constexpr std::uint32_t kBandRows = 349;
+  std::mt19937 noise(3);
+  Bytes bitmap = testing::BmpHeader(kWidth, 5000);
+  for (std::uint32_t row = 0; row < kBandRows * 4 + 100; ++row) {
+    const bool noisy = row / kBandRows == 1 || row / kBandRows == 4;
+    for (std::uint32_t x = 0; x < kWidth * 3; ++x) {
+      bitmap.push_back(static_cast<std::uint8_t>(noisy ? noise() : x + row));
+    }
+  }
+  bitmap.resize(bitmap.size() - 1000);
+
+  PngPicture picture(kBandRows * kWidth * 3);
+  ASSERT_TRUE(picture.Store(bitmap));
+  ASSERT_EQ(picture.Finish(), PictureCheck::Ready);
+  EXPECT_EQ(picture.band_count(), 5u);
+  testing::MemoryOutput png;
+  ASSERT_TRUE(WritePng(picture, png));
+  EXPECT_EQ(testing::DecodePng(png.written), testing::PictureOfBitmap(bitmap));
+}
+
 TEST(PngPicture, HoldsNoMoreThanTheDataFillsNorTheHeaderClaims) {
   const Bytes grey2_run = {0, 0, 0, 64, 64, 64, 128, 128, 128, 192, 192, 192};
 
@@ -48,7 +78,7 @@ TEST(PngPicture, HoldsNoMoreThanTheDataFillsNorTheHeaderClaims) {
   PngPicture bomb;
   const std::uint64_t rows = 40'000;
   ASSERT_TRUE(Feed(bomb, 1920, kPngMaxSide, grey2_run, rows * 1920 * 3));
-  EXPECT_LT(bomb.held_bytes(), 4u << 20) << "bands of repeats deflate to almost nothing";
+  EXPECT_LT(bomb.held_bytes(), kPlainBandBytes + (4u << 20)) << "bands of repeats deflate to almost nothing";
   ASSERT_EQ(bomb.Finish(), PictureCheck::Ready);
   EXPECT_EQ(bomb.rows(), rows);
 }
