@@ -55,7 +55,8 @@ struct CommandLine {
   std::string error;
 };
 
-// Reads the N of -j N; an empty text when it is a number of jobs.
+// Reads the N of -j N into `jobs`. Returns the usage error, or an empty
+// text when N is a number of jobs.
 std::string ReadJobs(std::string_view text, unsigned& jobs) {
   unsigned value = 0;
   const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -22,8 +22,9 @@
 namespace quillet {
 
 // The widest and tallest PNG we write. PNG's own limit is 2^31 - 1, but
-// common decoders refuse anything beyond a million pixels a side unless
-// told otherwise, and a row of that width is already 3 MB of memory.
+// libpng, and the viewers built on it, refuse anything beyond a million
+// pixels a side unless told otherwise, and a row of that width is already
+// 3 MB of memory.
 inline constexpr std::uint32_t kPngMaxSide = 1'000'000;
 
 enum class PictureCheck {
@@ -44,7 +45,8 @@ class PngPicture : public ByteOutput {
 
   // Keeps the pixel bytes up to width x height pixels and drops the rest.
   // Returns false once the picture is known to fail, so that the rest of
-  // the page is not expanded for nothing; check() then says why.
+  // the page is not expanded for nothing; check() then says why. Throws
+  // std::bad_alloc when memory runs out.
   bool Store(std::span<const std::uint8_t> bytes) override;
 
   // After the last byte: whether a PNG can show the picture. When it can,
