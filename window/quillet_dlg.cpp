@@ -33,6 +33,7 @@ bool CQuilletDlg::OnInitDialog() {
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
   DragAcceptFiles();
+  ConnectLogDoubleClick();
   m_logText = WelcomeText();
   UpdateData(false);
   return true;

@@ -1,6 +1,7 @@
 // The main window: a drop area, a progress bar, the log box and "End".
 // Files dropped onto it are converted one after the other (OnDropFiles),
-// with a running report in the log box.
+// with a running report in the log box; a double-click on a converted
+// file's line there opens that file.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +41,8 @@ class CQuilletDlg : public CDialog, private BatchObserver {
   void AddAboutEntry();
   void ScrollLastLinesToTop();
   RichEditBox* LogBox() const;
+  void ConnectLogDoubleClick();
+  void OnLogLineDoubleClicked(int line);
 
   // The batch's report, as it goes.
   void Started(std::size_t total) override;

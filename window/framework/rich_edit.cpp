@@ -1,7 +1,9 @@
 #include "window/framework/rich_edit.h"
 
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include "window/framework/control_classes.h"
@@ -48,6 +50,24 @@ void RichEditBox::LineScroll(int lines, int chars) {
   vertical->setValue(vertical->value() + lines);
   QScrollBar* horizontal = horizontalScrollBar();
   horizontal->setValue(horizontal->value() + chars * fontMetrics().averageCharWidth());
+}
+
+QString RichEditBox::GetLine(int line) const { return document()->findBlockByNumber(line).text(); }
+
+int RichEditBox::LineFromPoint(QPoint point) const {
+  // The nearest position is always some line, even in the empty space that
+  // the view shows below the last one; only a point on the line counts.
+  const QTextBlock block = cursorForPosition(point).block();
+  const QRectF area = blockBoundingGeometry(block).translated(contentOffset());
+  if (point.y() < area.top() || point.y() >= area.bottom()) return -1;
+  return block.blockNumber();
+}
+
+void RichEditBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  QPlainTextEdit::mouseDoubleClickEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  const int line = LineFromPoint(event->position().toPoint());
+  if (line >= 0) emit LineDoubleClicked(line);
 }
 
 }  // namespace quillet

@@ -1,8 +1,11 @@
 // The rich edit control: a multi-line text box, here read-only and
-// unwrapped, that reports its line count and scrolls by lines.
+// unwrapped, that reports its line count, scrolls by lines and tells its
+// owner which line was double-clicked.
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QPoint>
+#include <QString>
 
 namespace quillet {
 
@@ -24,6 +27,20 @@ class RichEditBox : public QPlainTextEdit {
   // negative numbers scroll up or left. The last line can be scrolled up
   // to the top of the box.
   void LineScroll(int lines, int chars = 0);
+  // The text of line `line` (counted from 0) without its line feed; empty
+  // when there is no such line.
+  QString GetLine(int line) const;
+  // The line under `point`, in the coordinates of the viewport, or -1 when
+  // the point lies above or below every line.
+  int LineFromPoint(QPoint point) const;
+
+ signals:
+  // The left button was double-clicked on line `line`. The box has done
+  // its own part first (selecting the word under the pointer).
+  void LineDoubleClicked(int line);
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 }  // namespace quillet
