@@ -1,6 +1,10 @@
-// measure-process RUNS COMMAND [ARG...]: runs COMMAND RUNS times after one
-// unmeasured run, and prints the median wall time in milliseconds and the
-// largest peak resident size in MB, as the system accounts them.
+// measure-process RUNS COMMAND [ARG...] [--vs OTHER [ARG...]]: runs COMMAND
+// RUNS times after one unmeasured run, and prints the median wall time in
+// milliseconds and the largest peak resident size in MB, as the system
+// accounts them. With --vs, the two commands take turns, and the same
+// figures for OTHER follow, then the median of the run-by-run ratios of
+// COMMAND's time to OTHER's: taking turns keeps the ratio fair when the
+// machine's speed drifts.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -36,27 +41,54 @@ Measure RunOnce(char** command) {
           WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+struct Series {
+  std::vector<double> times;
+  long peak_kilobytes = 0;
+};
+
+bool Record(char** command, Series& series) {
+  const Measure measure = RunOnce(command);
+  if (measure.status == 127) {
+    std::fprintf(stderr, "measure-process: cannot run %s\n", command[0]);
+    return false;
+  }
+  series.times.push_back(measure.milliseconds);
+  series.peak_kilobytes = std::max(series.peak_kilobytes, measure.peak_kilobytes);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: measure-process RUNS COMMAND [ARG...]\n");
+    std::fprintf(stderr, "usage: measure-process RUNS COMMAND [ARG...] [--vs OTHER [ARG...]]\n");
     return 2;
   }
   const int runs = std::max(1, std::atoi(argv[1]));
-  RunOnce(argv + 2);
-  std::vector<double> times;
-  long peak = 0;
-  for (int run = 0; run < runs; ++run) {
-    const Measure measure = RunOnce(argv + 2);
-    if (measure.status == 127) {
-      std::fprintf(stderr, "measure-process: cannot run %s\n", argv[2]);
-      return 1;
+  char** command = argv + 2;
+  char** other = nullptr;
+  for (char** argument = command; *argument; ++argument) {
+    if (std::string_view(*argument) == "--vs") {
+      *argument = nullptr;
+      other = argument + 1;
+      break;
     }
-    times.push_back(measure.milliseconds);
-    peak = std::max(peak, measure.peak_kilobytes);
   }
-  std::sort(times.begin(), times.end());
-  std::printf("%.2f %.1f\n", times[times.size() / 2], peak / 1024.0);
+  RunOnce(command);
+  if (other) RunOnce(other);
+  Series first, second;
+  std::vector<double> ratios;
+  for (int run = 0; run < runs; ++run) {
+    if (!Record(command, first) || (other && !Record(other, second))) return 1;
+    if (other) ratios.push_back(first.times.back() / second.times.back());
+  }
+  std::printf("%.2f %.1f", Median(first.times), first.peak_kilobytes / 1024.0);
+  if (other) std::printf(" %.2f %.1f %.2f", Median(second.times), second.peak_kilobytes / 1024.0, Median(ratios));
+  std::printf("\n");
   return 0;
 }
