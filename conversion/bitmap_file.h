@@ -2,8 +2,8 @@
 // temporary file in the target's folder, which takes the target's place
 // only when it is complete: a conversion that fails leaves nothing behind
 // and an existing file of that name as it was. Temporary names never
-// repeat within a process, so conversions may run on several threads. A symbolic link in the target's place is
-// replaced, never written through.
+// repeat within a process, so conversions may run on several threads. A
+// symbolic link in the target's place is replaced, never written through.
 #pragma once
 
 #include <cstdint>
