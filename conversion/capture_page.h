@@ -45,9 +45,6 @@ enum class OutputFormat {
 // share nothing, so several may run at once on different threads.
 bool ConvertHtmlFile(std::string path, std::string& message, OutputFormat format = OutputFormat::Bitmap) noexcept;
 
-// The bitmap path for a page path: the last four characters become "bmp".
-std::string BitmapPathFor(const std::string& page_path);
-
 // The output path for a page path in `format`.
 std::string OutputPathFor(const std::string& page_path, OutputFormat format);
 

@@ -85,8 +85,6 @@ bool Convert(const std::string& path, std::string& message, OutputFormat format)
 
 }  // namespace
 
-std::string BitmapPathFor(const std::string& page_path) { return OutputPathFor(page_path, OutputFormat::Bitmap); }
-
 std::string OutputPathFor(const std::string& page_path, OutputFormat format) {
   const char* extension = format == OutputFormat::Png ? "png" : "bmp";
   if (page_path.size() < 4) return page_path + "." + extension;

@@ -136,10 +136,10 @@ TEST(ConvertHtmlFile, AWriteErrorFailsAndLeavesNothingBehind) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"x.bmp", "x.html"}));
 }
 
-TEST(BitmapPathFor, ReplacesTheLastFourCharacters) {
-  EXPECT_EQ(BitmapPathFor("/caps/shot1.html"), "/caps/shot1.bmp");
-  EXPECT_EQ(BitmapPathFor("a.b.html"), "a.b.bmp");
-  EXPECT_EQ(BitmapPathFor(".html"), ".bmp");
+TEST(OutputPathFor, ReplacesTheLastFourCharacters) {
+  EXPECT_EQ(OutputPathFor("/caps/shot1.html", OutputFormat::Bitmap), "/caps/shot1.bmp");
+  EXPECT_EQ(OutputPathFor("a.b.html", OutputFormat::Bitmap), "a.b.bmp");
+  EXPECT_EQ(OutputPathFor(".html", OutputFormat::Bitmap), ".bmp");
 }
 
 }  // namespace
