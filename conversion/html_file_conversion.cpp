@@ -43,13 +43,15 @@ void Describe(std::string& message, std::string_view text) noexcept {
 bool Convert(const std::string& path, std::string& message, OutputFormat format) {
   const std::string output_path = OutputPathFor(path, format);
   PageFile page;
-  if (page.Open(path) != PageOpen::Opened) {
-    message = CannotOpenMessage(path);
-    return false;
+  switch (page.Open(path)) {
+    case PageOpen::Opened: break;
+    case PageOpen::CannotOpen: message = CannotOpenMessage(path); return false;
+    case PageOpen::NoDescriptorLeft: message = NoDescriptorToOpenMessage(path); return false;
   }
   ReplacingFile output;
   if (!output.Create(output_path)) {
-    message = CannotCreateMessage(FileKind(format), output_path);
+    message = output.out_of_descriptors() ? NoDescriptorToCreateMessage(FileKind(format), output_path)
+                                          : CannotCreateMessage(FileKind(format), output_path);
     return false;
   }
   const PageOutcome outcome =
