@@ -5,15 +5,17 @@ namespace quillet {
 namespace {
 
 bool IsContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+bool IsLeadByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0xC0; }
 
 // At most `most` bytes of `text`: when the cut would split a character,
-// it moves back to where that character starts.
+// it moves back to where that character starts. Bytes that are no UTF-8
+// are cut anywhere.
 std::string_view CutOnCharacter(std::string_view text, std::size_t most) {
   if (text.size() <= most) return text;
-  std::size_t cut = most;
+  std::size_t start = most;
   // A UTF-8 character has at most three continuation bytes.
-  for (int back = 0; back < 3 && cut > 0 && IsContinuationByte(text[cut]); ++back) --cut;
-  return text.substr(0, IsContinuationByte(text[cut]) ? most : cut);
+  for (int back = 0; back < 3 && start > 0 && IsContinuationByte(text[start]); ++back) --start;
+  return text.substr(0, IsContinuationByte(text[most]) && IsLeadByte(text[start]) ? start : most);
 }
 
 }  // namespace
