@@ -7,6 +7,7 @@
 #include "conversion/png_picture.h"
 #include "conversion/replacing_file.h"
 #include "conversion/report_text.h"
+#include "conversion/spill_file.h"
 
 namespace quillet {
 
@@ -54,8 +55,9 @@ bool Convert(const std::string& path, std::string& message, OutputFormat format)
                                           : CannotCreateMessage(FileKind(format), output_path);
     return false;
   }
+  SpillFile spill(output_path);
   const PageOutcome outcome =
-      format == OutputFormat::Png ? ConvertPageToPng(page, output) : ConvertPage(page, output);
+      format == OutputFormat::Png ? ConvertPageToPng(page, output, &spill) : ConvertPage(page, output);
   if (outcome.kind != PageOutcome::Converted) {
     message = FailureMessage(outcome, path, output_path, format);
     return false;

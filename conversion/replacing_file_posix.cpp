@@ -1,8 +1,6 @@
 #include "conversion/replacing_file.h"
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -60,24 +58,13 @@ int OpenAnonymous(int folder) {
   return descriptor;
 }
 
-// What makes a temporary name unique: the process, the moment, a serial
-// number and the attempt.
-std::string UniquePart(unsigned attempt) {
-  static std::atomic<unsigned> serial{0};
-  const auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  char unique[64];
-  std::snprintf(unique, sizeof unique, "%x-%llx-%x-%x", static_cast<unsigned>(::getpid()), stamp, serial.fetch_add(1),
-                attempt);
-  return unique;
-}
-
 // A hidden name beside the target, remembered before it exists so that a
 // signal that ends the process removes it. Calls `make` with each name
 // until it succeeds or fails for another reason than a name taken.
 template <typename Make>
 int UnderTemporaryName(int folder, const std::string& name, std::string& temporary, int& mark, Make make) {
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
-    temporary = TemporaryNameFor(name, UniquePart(attempt));
+    temporary = TemporaryNameFor(name, UniqueTemporaryPart(attempt));
     mark = RememberTemporaryFile(folder, temporary);
     const int made = make(temporary);
     if (made >= 0) return made;

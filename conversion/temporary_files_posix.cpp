@@ -2,8 +2,10 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -78,6 +80,15 @@ void ForgetTemporaryFile(int mark) {
   // process; the slot is then left to it.
   int remembered = kRemembered;
   slots[static_cast<std::size_t>(mark)].state.compare_exchange_strong(remembered, kFree);
+}
+
+std::string UniqueTemporaryPart(unsigned attempt) {
+  static std::atomic<unsigned> serial{0};
+  const auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  char unique[64];
+  std::snprintf(unique, sizeof unique, "%x-%llx-%x-%x", static_cast<unsigned>(::getpid()), stamp, serial.fetch_add(1),
+                attempt);
+  return unique;
 }
 
 void UseNamedTemporaryFilesOnly(bool only) { named_only = only; }

@@ -26,6 +26,10 @@ int RememberTemporaryFile(int folder, const std::string& name);
 // become the target. -1 is no mark.
 void ForgetTemporaryFile(int mark);
 
+// What makes a temporary name unique (temporary_name.h): the process, the
+// moment, a serial number and the attempt.
+std::string UniqueTemporaryPart(unsigned attempt);
+
 // Every temporary file is named, as on a file system without anonymous
 // files. Lets the tests reach that way on any file system.
 void UseNamedTemporaryFilesOnly(bool named_only);
