@@ -123,11 +123,17 @@ TEST(NoDescriptorLeft, TheMessageBlamesTheSystem) {
       // The page opens; its bitmap finds none left.
       {2, "Error: Too many open files to create BMP-file: ", "x.bmp"},
   };
+  testing::TempDir warm_up_dir;
+  testing::WriteFileBytes(warm_up_dir.File("x.html"), kPage);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spare);
     testing::TempDir dir;
     testing::WriteFileBytes(dir.File("x.html"), kPage);
     const testing::ChildRun run = testing::RunInChild([&](std::string& report) {
+      // The undefined-behaviour sanitizer reads files of its own the first
+      // time it checks a type; one conversion beforehand lets it.
+      std::string ignored;
+      ConvertHtmlFile(warm_up_dir.File("x.html"), ignored);
       if (!LeaveSpareDescriptors(c.spare)) return testing::kCannotRunHere;
       return ConvertHtmlFile(dir.File("x.html"), report) ? 0 : 1;
     });
