@@ -19,11 +19,11 @@ constexpr int kMostLinks = 40;
 class Places {
  public:
   // The place of a file in its folder, the folder's own links followed.
-  std::string OfName(const fs::path& path) { return (CanonicalFolder(path.parent_path()) / path.filename()).string(); }
+  fs::path OfName(const fs::path& path) { return CanonicalFolder(path.parent_path()) / path.filename(); }
 
   // The place a page is read from: its own links followed as well, to
   // wherever they lead, even to a file that does not exist yet.
-  std::string OfPage(const fs::path& path) {
+  fs::path OfPage(const fs::path& path) {
     fs::path place = OfName(path);
     for (int link = 0; link < kMostLinks; ++link) {
       std::error_code error;
@@ -32,7 +32,7 @@ class Places {
       if (error) break;
       place = OfName(target.is_absolute() ? target : place.parent_path() / target);
     }
-    return place.string();
+    return place;
   }
 
  private:
@@ -48,19 +48,19 @@ class Places {
     return known->second;
   }
 
-  std::unordered_map<std::string, fs::path> folders_;
+  std::unordered_map<fs::path::string_type, fs::path> folders_;
 };
 
 }  // namespace
 
 std::vector<bool> PagesThatWaitTheirTurn(const std::vector<std::string>& pages, OutputFormat format) {
   Places places;
-  std::unordered_set<std::string> read_before;
-  std::unordered_set<std::string> written_before;
+  std::unordered_set<fs::path::string_type> read_before;
+  std::unordered_set<fs::path::string_type> written_before;
   std::vector<bool> waits(pages.size(), false);
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    const std::string read = places.OfPage(pages[i]);
-    const std::string written = places.OfName(OutputPathFor(pages[i], format));
+    const fs::path::string_type read = places.OfPage(pages[i]).native();
+    const fs::path::string_type written = places.OfName(OutputPathFor(pages[i], format)).native();
     waits[i] = written_before.contains(read) || read_before.contains(written) || written_before.contains(written);
     read_before.insert(read);
     written_before.insert(written);

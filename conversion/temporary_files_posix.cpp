@@ -23,10 +23,10 @@ enum SlotState : int { kFree, kFilling, kRemembered, kRemoving };
 
 // A signal handler may read a slot at any moment, so a slot holds plain
 // bytes and is handed between threads and the handler only through its
-// state.
+// state. All zero at first, so the slots take no room in the program file.
 struct Slot {
   std::atomic<int> state{kFree};
-  int folder = -1;
+  int folder = 0;
   char name[NAME_MAX + 1] = {};
 };
 
