@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "conversion/batch_places.h"
 #include "conversion/capture_page.h"
 #include "conversion/drop_batch.h"
 #include "tests/support/capture_pages.h"
@@ -170,6 +171,35 @@ TEST(DropBatch, APageThatIsAnotherPagesOutputIsReadInItsTurn) {
       }
       EXPECT_EQ(recorder.events, expected);
     }
+  }
+}
+
+// Which pages wait for every page before them, in both directions a page
+// can meet another's output; the others run ahead.
+TEST(PagesThatWaitTheirTurn, AreThoseThatMeetAnEarlierPagesOutput) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pages;
+    std::vector<bool> waits;
+  };
+  const std::vector<Case> cases = {
+      {"pages of their own", {"a.html", "b.html", "pages/c.html"}, {false, false, false}},
+      {"a link to an earlier page's bitmap", {"y.html", "to-y.html"}, {false, true}},
+      {"a link to a later page's bitmap", {"to-y.html", "y.html"}, {false, true}},
+      {"the same page twice", {"a.html", "b.html", "a.html"}, {false, false, true}},
+      {"the same page through a linked folder", {"pages/c.html", "linked/c.html"}, {false, true}},
+      {"a link to a link to a bitmap", {"y.html", "to-to-y.html"}, {false, true}},
+  };
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir.File("pages"));
+  std::filesystem::create_directory_symlink("pages", dir.File("linked"));
+  std::filesystem::create_symlink("y.bmp", dir.File("to-y.html"));
+  std::filesystem::create_symlink("to-y.html", dir.File("to-to-y.html"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> pages;
+    for (const std::string& page : c.pages) pages.push_back(dir.File(page));
+    EXPECT_EQ(PagesThatWaitTheirTurn(pages, OutputFormat::Bitmap), c.waits);
   }
 }
 
