@@ -8,21 +8,13 @@
 #include <QUrl>
 
 #include "window/converted_line.h"
-#include "window/framework/rich_edit.h"
+#include "window/log_box.h"
 #include "window/quillet_dlg.h"
 
 namespace quillet {
 
-void CQuilletDlg::ConnectLogDoubleClick() {
-  RichEditBox* log = LogBox();
-  if (log == nullptr) return;
-  connect(log, &RichEditBox::LineDoubleClicked, this, &CQuilletDlg::OnLogLineDoubleClicked);
-}
-
 void CQuilletDlg::OnLogLineDoubleClicked(int line) {
-  const RichEditBox* log = LogBox();
-  if (log == nullptr) return;
-  const std::optional<QString> path = ConvertedFileOf(log->GetLine(line));
+  const std::optional<QString> path = ConvertedFileOf(log_->GetLine(line));
   // The path is a file name, not a URL: '#', '%' and spaces are its own.
   if (path) QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
 }

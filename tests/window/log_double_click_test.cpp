@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "window/quillet_dlg.h"
+#include "window/resources/resources.h"
 #include "window_test_support.h"
 
 using quillet::CQuilletDlg;
@@ -53,7 +54,9 @@ class LogDoubleClickTest : public QObject {
  private:
   QString File(const QString& name) const { return QDir(folder_.path()).filePath(name); }
   QString Write(const QString& name, const QByteArray& bytes) const;
-  QPlainTextEdit& Log() const { return *qobject_cast<QPlainTextEdit*>(dialog_->GetDlgItem(1000)); }
+  QPlainTextEdit& Log() const {
+    return *qobject_cast<QPlainTextEdit*>(dialog_->GetDlgItem(quillet::resource_id::kLogBox));
+  }
   QTextBlock FindLine(const QString& text) const;
   QPoint PointOn(const QTextBlock& line) const;
 
@@ -72,7 +75,6 @@ void LogDoubleClickTest::init() {
   QDesktopServices::setUrlHandler("file", &opened_, "Open");
   opened_.urls.clear();
   dialog_ = std::make_unique<CQuilletDlg>();
-  QVERIFY(dialog_->Create());
   dialog_->show();
   QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
 }
@@ -129,7 +131,7 @@ void LogDoubleClickTest::double_click_on_a_report_line() {
   const QStringList dropped = {Write("shot.html", DirectPage()), Write("my shots/day 1.v2.html", DirectPage()),
                                Write("50% #2.html", DirectPage()), File("missing.html"),
                                Write("notes.txt", "not a page\n")};
-  QVERIFY(DropFiles(*dialog_, dropped));
+  QVERIFY(DropAndWait(*dialog_, dropped));
   const QTextBlock block = FindLine(line);
   QVERIFY2(block.isValid(), qPrintable("not in the log: " + line));
   // The drop leaves the last lines at the top; bring this one there.

@@ -1,0 +1,73 @@
+#include "window/drop_batch_thread.h"
+
+namespace quillet {
+
+namespace {
+
+// Thrown out of the batch between two files when it is to stop; the batch
+// holds nothing that unwinding would not release.
+struct BatchStopped {};
+
+class SignallingObserver : public BatchObserver {
+ public:
+  SignallingObserver(DropBatchThread& thread, const std::atomic<bool>& stop) : thread_(thread), stop_(stop) {}
+
+  void Started(std::size_t total) override { emit thread_.Started(static_cast<qint64>(total)); }
+
+  void Appended(std::string_view text) override {
+    emit thread_.Appended(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  }
+
+  // Called once a file is done and before the next one starts.
+  void Advanced(std::size_t done) override {
+    emit thread_.Advanced(static_cast<qint64>(done));
+    if (stop_) throw BatchStopped{};
+  }
+
+ private:
+  DropBatchThread& thread_;
+  const std::atomic<bool>& stop_;
+};
+
+}  // namespace
+
+DropBatchThread::DropBatchThread(BatchRunner run_batch, QObject* parent)
+    : QObject(parent), run_batch_(std::move(run_batch)) {
+  // The thread that ran a batch is joined once its last signal is in.
+  connect(this, &DropBatchThread::Finished, this, [this] {
+    Join();
+    running_ = false;
+  });
+}
+
+DropBatchThread::~DropBatchThread() {
+  Stop();
+  Join();
+}
+
+bool DropBatchThread::Start(std::vector<std::string> paths) {
+  if (running_) return false;
+  stop_ = false;
+  running_ = true;
+  thread_ = std::thread(&DropBatchThread::Run, this, std::move(paths));
+  return true;
+}
+
+void DropBatchThread::Stop() { stop_ = true; }
+
+void DropBatchThread::Run(std::vector<std::string> paths) {
+  SignallingObserver observer(*this, stop_);
+  bool stopped = false;
+  try {
+    run_batch_(paths, observer);
+  } catch (const BatchStopped&) {
+    stopped = true;
+  }
+  emit Finished(stopped);
+}
+
+void DropBatchThread::Join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace quillet
