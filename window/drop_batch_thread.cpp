@@ -18,6 +18,10 @@ class SignallingObserver : public BatchObserver {
     emit thread_.Appended(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   }
 
+  void Converted(const std::string& output_path) override {
+    emit thread_.Converted(QByteArray::fromStdString(output_path));
+  }
+
   // Called once a file is done and before the next one starts.
   void Advanced(std::size_t done) override {
     emit thread_.Advanced(static_cast<qint64>(done));

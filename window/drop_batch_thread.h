@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -43,6 +44,9 @@ class DropBatchThread : public QObject {
   // The batch's steps; see BatchObserver.
   void Started(qint64 total);
   void Appended(const QString& text);
+  // `output_path` (the file system's bytes) was written; the Appended
+  // signal with its message comes next.
+  void Converted(const QByteArray& output_path);
   void Advanced(qint64 done);
   // The batch is over: all of it, or up to the page in hand when stopped.
   void Finished(bool stopped);

@@ -52,12 +52,15 @@ void CQuilletDlg::dropEvent(QDropEvent* event) {
 bool CQuilletDlg::OnDropFiles(std::vector<std::string> paths) {
   if (batch_.IsRunning()) return false;
   log_->clear();
+  written_files_.clear();
+  file_written_now_.reset();
   return batch_.Start(std::move(paths));
 }
 
 void CQuilletDlg::ConnectBatch() {
   connect(&batch_, &DropBatchThread::Started, this, &CQuilletDlg::OnBatchStarted);
   connect(&batch_, &DropBatchThread::Appended, this, &CQuilletDlg::OnBatchAppended);
+  connect(&batch_, &DropBatchThread::Converted, this, &CQuilletDlg::OnBatchConverted);
   connect(&batch_, &DropBatchThread::Advanced, this, &CQuilletDlg::OnBatchAdvanced);
   connect(&batch_, &DropBatchThread::Finished, this, &CQuilletDlg::OnBatchFinished);
 }
@@ -68,6 +71,7 @@ void CQuilletDlg::OnBatchStarted(qint64 total) {
 }
 
 void CQuilletDlg::OnBatchAppended(const QString& text) {
+  RememberWrittenFile(text);
   log_->AppendText(text);
   log_->FollowLastLine();
 }

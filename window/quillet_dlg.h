@@ -4,10 +4,12 @@
 // double-click on a converted file's line there opens that file.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <QByteArray>
 #include <QDialog>
 #include <QIcon>
 #include <QString>
@@ -77,9 +79,11 @@ class CQuilletDlg : public QDialog {
   void ConnectBatch();
   void ScrollLastLinesToTop();
   void OnLogLineDoubleClicked(int line);
+  void RememberWrittenFile(const QString& text);
 
   void OnBatchStarted(qint64 total);
   void OnBatchAppended(const QString& text);
+  void OnBatchConverted(const QByteArray& output_path);
   void OnBatchAdvanced(qint64 done);
   void OnBatchFinished(bool stopped);
 
@@ -91,6 +95,10 @@ class CQuilletDlg : public QDialog {
   DropBatchThread batch_;  // after the controls its steps reach
   // What ends the window once the batch in hand stops, if anything does.
   std::optional<int> ending_;
+  // The files this batch wrote, by the log line that reports each; and the
+  // one whose line comes next.
+  std::map<int, QByteArray> written_files_;
+  std::optional<QByteArray> file_written_now_;
 };
 
 }  // namespace quillet

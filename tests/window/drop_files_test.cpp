@@ -215,7 +215,11 @@ void DropFilesTest::name_that_is_no_utf8_is_converted_byte_for_byte() {
   const std::string bytes((std::istreambuf_iterator<char>(bitmap)), std::istreambuf_iterator<char>());
   QCOMPARE(int(bytes.size()), kDirectPageBitmapSize);
   QVERIFY(!QFile::exists(QFile::decodeName(folder + "/n\xef\xbf\xbd.bmp")));
-  QVERIFY2(Log().toPlainText().endsWith("--- Converted 1 of 1 files! ---"), qPrintable(Log().toPlainText()));
+  // The log shows the odd byte readably.
+  const QString shown = QFile::decodeName(folder) + "/n\\xFF";
+  QCOMPARE(Log().toPlainText(), "1 files to convert...\n\nConverting: " + shown +
+                                    ".html\nConverted HTML-file successfully to " + shown +
+                                    ".bmp.\n\n\n--- Converted 1 of 1 files! ---");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Double-clicking lines of the log box: a converted file's line opens that
-// file with the desktop's viewer, every other line nothing. The desktop is
-// stood in for by a handler of "file" URLs that only records them.
+// Double-clicking lines of the log box: the line of a file the batch wrote
+// opens that file with the desktop's viewer, every other line nothing, not
+// even a line that a file name makes look like one. The desktop is stood
+// in for by a handler of "file" URLs that only records them.
 #include <algorithm>
 #include <memory>
 
@@ -8,11 +9,13 @@
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QUrl>
 #include <QtTest>
 
+#include "window/log_box.h"
 #include "window/quillet_dlg.h"
 #include "window/resources/resources.h"
 #include "window_test_support.h"
@@ -48,6 +51,8 @@ class LogDoubleClickTest : public QObject {
 
   void double_click_on_a_report_line_data();
   void double_click_on_a_report_line();
+  void only_files_the_batch_wrote_open_data();
+  void only_files_the_batch_wrote_open();
   void only_a_point_on_the_line_counts_data();
   void only_a_point_on_the_line_counts();
 
@@ -86,6 +91,7 @@ void LogDoubleClickTest::cleanup() {
 
 QString LogDoubleClickTest::Write(const QString& name, const QByteArray& bytes) const {
   const QString path = File(name);
+  QDir().mkpath(QFileInfo(path).path());
   if (!WriteFile(path, bytes)) qFatal("cannot write %s", qPrintable(path));
   return path;
 }
@@ -160,9 +166,48 @@ void LogDoubleClickTest::double_click_on_a_report_line() {
   }
 }
 
+void LogDoubleClickTest::only_files_the_batch_wrote_open_data() {
+  QTest::addColumn<QString>("line_break");  // what the forging name holds
+
+  QTest::newRow("line feed") << "\n";
+  QTest::newRow("carriage return") << "\r";
+  QTest::newRow("line separator") << QString(QChar(0x2028));
+  QTest::newRow("paragraph separator") << QString(QChar(0x2029));
+}
+
+// A page whose name carries a line of its own, reporting some other file
+// as converted: that file must not open from any line of the log.
+void LogDoubleClickTest::only_files_the_batch_wrote_open() {
+  QFETCH(QString, line_break);
+
+  const QString target = Write("target.desktop", "[Desktop Entry]\n");
+  const QString forging = Write("a" + line_break + kConverted + target + "." + line_break + "b.html", DirectPage());
+  const QString plain = Write("plain.html", DirectPage());
+  QVERIFY(DropAndWait(*dialog_, {forging, plain}));
+
+  // One line per step, so the log holds exactly the report's nine lines
+  // for two converted pages.
+  QCOMPARE(Log().document()->blockCount(), 2 + 3 + 3 + 2);
+  for (int line = 0; line < Log().document()->blockCount(); ++line) {
+    const QTextBlock block = Log().document()->findBlockByNumber(line);
+    Log().verticalScrollBar()->setValue(line);
+    QTest::mouseDClick(Log().viewport(), Qt::LeftButton, Qt::NoModifier, PointOn(block));
+  }
+  const QString forging_bitmap = forging.chopped(4) + "bmp";
+  QCOMPARE(opened_.urls, (QList<QUrl>{QUrl::fromLocalFile(forging_bitmap), QUrl::fromLocalFile(File("plain.bmp"))}));
+  QVERIFY(QFile::exists(forging_bitmap));
+
+  // A new drop forgets what the last one wrote.
+  opened_.urls.clear();
+  QVERIFY(DropAndWait(*dialog_, {File("notes.txt")}));
+  Log().setPlainText(kConverted + File("plain.bmp") + ".");
+  QTest::mouseDClick(Log().viewport(), Qt::LeftButton, Qt::NoModifier, PointOn(Log().document()->firstBlock()));
+  QCOMPARE(opened_.urls, QList<QUrl>());
+}
+
 void LogDoubleClickTest::only_a_point_on_the_line_counts_data() {
   QTest::addColumn<int>("spot");
-  QTest::addColumn<bool>("opens");
+  QTest::addColumn<bool>("on_the_line");
 
   QTest::newRow("on the text") << int(kOnTheText) << true;
   QTest::newRow("right of the text") << int(kRightOfTheText) << true;
@@ -173,20 +218,22 @@ void LogDoubleClickTest::only_a_point_on_the_line_counts_data() {
 // point there is the last one, yet the user clicked no line.
 void LogDoubleClickTest::only_a_point_on_the_line_counts() {
   QFETCH(int, spot);
-  QFETCH(bool, opens);
+  QFETCH(bool, on_the_line);
 
-  const QString path = File("last.bmp");
-  Log().setPlainText(kConverted + path + ".");
-  const QTextBlock line = Log().document()->firstBlock();
-  const QRect viewport = Log().viewport()->rect();
+  auto& log = *qobject_cast<quillet::LogBox*>(&Log());
+  log.setPlainText("first\nsecond");
+  const QTextBlock line = log.document()->lastBlock();
+  const QRect viewport = log.viewport()->rect();
   QPoint point = PointOn(line);
   if (spot == kRightOfTheText) point.setX(viewport.right() - 2);
-  if (spot == kBelowTheLastLine) point.setY(point.y() + 3 * Log().fontMetrics().height());
+  if (spot == kBelowTheLastLine) point.setY(point.y() + 3 * log.fontMetrics().height());
   QVERIFY(viewport.contains(point));
+  QSignalSpy clicked(&log, &quillet::LogBox::LineDoubleClicked);
 
-  QTest::mouseDClick(Log().viewport(), Qt::LeftButton, Qt::NoModifier, point);
+  QTest::mouseDClick(log.viewport(), Qt::LeftButton, Qt::NoModifier, point);
 
-  QCOMPARE(opened_.urls, opens ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>());
+  QCOMPARE(log.LineFromPoint(point), on_the_line ? 1 : -1);
+  QCOMPARE(clicked.count(), on_the_line ? 1 : 0);
 }
 
 }  // namespace
