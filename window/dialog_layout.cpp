@@ -27,6 +27,12 @@ Qt::WindowFlags WindowFlagsFor(std::uint32_t style) {
 
 QString IdName(int id) { return QStringLiteral("control-%1").arg(id); }
 
+// Events after which the window manager may have framed the window: it
+// sends no event of its own for that.
+bool TellsOfTheFrame(QEvent::Type type) {
+  return type == QEvent::Move || type == QEvent::Paint || type == QEvent::WindowActivate;
+}
+
 QMargins FrameMarginsOf(const QWidget& window) {
   const QWindow* handle = window.windowHandle();
   return handle != nullptr ? handle->frameMargins() : QMargins();
@@ -46,9 +52,10 @@ class FrameCentring : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != &window_) return false;
-    const bool first_show = event->type() == QEvent::Show && !shown_;
-    if (first_show || (shown_ && event->type() == QEvent::Move && FrameMarginsOf(window_) != centred_with_)) {
+    if (event->type() == QEvent::Show && !shown_) {
       shown_ = true;
+      Centre();
+    } else if (shown_ && TellsOfTheFrame(event->type()) && FrameMarginsOf(window_) != centred_with_) {
       Centre();
     }
     return false;
