@@ -1,12 +1,13 @@
-// window-bench QUILLET_CONVERT FOLDER [RUNS]: drops 3,000 small pages on
-// the real main window (run it offscreen) and times the batch from the drop
-// to its last step in the log, against `quillet-convert -j 1` converting
-// the same pages in a process of its own. The two take turns; it prints
-// both medians in milliseconds and the median of the run-by-run ratios of
-// the window's time to the command's.
+// window-bench QUILLET_CONVERT FOLDER [RUNS [PAGES]]: drops PAGES (3,000)
+// small pages on the real main window (run it offscreen) and times the
+// batch from the drop to its last step in the log, against
+// `quillet-convert -j 1` converting the same pages in a process of its
+// own. The two take turns; it prints both medians in milliseconds and the
+// median of the run-by-run ratios of the window's time to the command's.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
@@ -26,17 +27,16 @@
 
 namespace {
 
-constexpr int kPages = 3000;
 using Clock = std::chrono::steady_clock;
 
 double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::vector<std::string> WritePages(const std::string& folder) {
+std::vector<std::string> WritePages(const std::string& folder, int pages) {
   const std::string page = quillet::bench::CapturePage(quillet::ColourMode::Direct, false, 8, 8);
   std::vector<std::string> paths;
-  for (int i = 0; i < kPages; ++i) {
+  for (int i = 0; i < pages; ++i) {
     paths.push_back(folder + "/page-" + std::to_string(i) + ".html");
     FILE* file = std::fopen(paths.back().c_str(), "wb");
     if (file == nullptr) return {};
@@ -90,12 +90,13 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   quillet::PrepareApplication();
   if (argc < 3) {
-    std::fprintf(stderr, "usage: window-bench QUILLET_CONVERT FOLDER [RUNS]\n");
+    std::fprintf(stderr, "usage: window-bench QUILLET_CONVERT FOLDER [RUNS [PAGES]]\n");
     return 2;
   }
   const std::string command = argv[1];
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-  const std::vector<std::string> paths = WritePages(argv[2]);
+  const int pages = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3000;
+  const std::vector<std::string> paths = WritePages(argv[2], pages);
   if (paths.empty()) return 1;
   QList<QUrl> urls;
   for (const std::string& path : paths) urls.append(QUrl::fromLocalFile(QString::fromStdString(path)));

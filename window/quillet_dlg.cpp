@@ -36,7 +36,7 @@ MainDialogSetup ProgramSetup() {
 CQuilletDlg::CQuilletDlg(QWidget* parent) : CQuilletDlg(ProgramSetup(), parent) {}
 
 CQuilletDlg::CQuilletDlg(const MainDialogSetup& setup, QWidget* parent)
-    : QDialog(parent), m_hIcon(LoadAppIcon()), batch_(setup.run_batch) {
+    : QDialog(parent), icon_(LoadAppIcon()), batch_(setup.run_batch) {
   const auto& controls = kMainDialogTemplate.controls;
   // Created in the template's order, which is the Tab order.
   end_ = new QPushButton(TemplateText(controls[0].text), this);
@@ -61,7 +61,7 @@ CQuilletDlg::~CQuilletDlg() {
 
 void CQuilletDlg::OnInitDialog(const QString& about_entry) {
   AddAboutEntry(about_entry);
-  setWindowIcon(m_hIcon);
+  setWindowIcon(icon_);
   log_->setPlainText(WelcomeText());
   end_->setFocus();
 }
@@ -104,10 +104,10 @@ void CQuilletDlg::OnPaint() {
   const int size = style()->pixelMetric(QStyle::PM_LargeIconSize, nullptr, this);
   const int x = (width() - size + 1) / 2;
   const int y = (height() - size + 1) / 2;
-  dc.drawPixmap(x, y, m_hIcon.pixmap(size, size));
+  dc.drawPixmap(x, y, icon_.pixmap(size, size));
 }
 
-QIcon CQuilletDlg::OnQueryDragIcon() const { return m_hIcon; }
+QIcon CQuilletDlg::OnQueryDragIcon() const { return icon_; }
 
 void CQuilletDlg::done(int result) {
   if (!batch_.IsRunning()) {

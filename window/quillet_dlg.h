@@ -87,18 +87,19 @@ class CQuilletDlg : public QDialog {
   void OnBatchAdvanced(qint64 done);
   void OnBatchFinished(bool stopped);
 
-  QIcon m_hIcon;
+  QIcon icon_;
   QPushButton* end_ = nullptr;
   LogBox* log_ = nullptr;
   QProgressBar* progress_ = nullptr;
   SystemMenu system_menu_{true};
-  DropBatchThread batch_;  // after the controls its steps reach
   // What ends the window once the batch in hand stops, if anything does.
   std::optional<int> ending_;
   // The files this batch wrote, by the log line that reports each; and the
   // one whose line comes next.
   std::map<int, QByteArray> written_files_;
   std::optional<QByteArray> file_written_now_;
+  // Last: it is stopped and joined before anything its steps reach goes.
+  DropBatchThread batch_;
 };
 
 }  // namespace quillet

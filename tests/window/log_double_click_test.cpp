@@ -3,6 +3,7 @@
 // even a line that a file name makes look like one. The desktop is stood
 // in for by a handler of "file" URLs that only records them.
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include <QDesktopServices>
@@ -51,6 +52,7 @@ class LogDoubleClickTest : public QObject {
 
   void double_click_on_a_report_line_data();
   void double_click_on_a_report_line();
+  void file_whose_name_is_no_utf8_opens_byte_for_byte();
   void only_files_the_batch_wrote_open_data();
   void only_files_the_batch_wrote_open();
   void only_a_point_on_the_line_counts_data();
@@ -164,6 +166,30 @@ void LogDoubleClickTest::double_click_on_a_report_line() {
     QCOMPARE(Log().document()->findBlock(selection.selectionStart()).blockNumber(), block.blockNumber());
     QCOMPARE(Log().document()->findBlock(selection.selectionEnd()).blockNumber(), block.blockNumber());
   }
+}
+
+// The viewer gets the bitmap's name as its bytes, percent-encoded: text
+// would have turned the odd byte into U+FFFD and named another file.
+void LogDoubleClickTest::file_whose_name_is_no_utf8_opens_byte_for_byte() {
+  const QByteArray folder = QFile::encodeName(folder_.path());
+  {
+    std::ofstream page(folder.toStdString() + "/odd\xff.html", std::ios::binary);
+    const QByteArray bytes = DirectPage();
+    page.write(bytes.constData(), bytes.size());
+    QVERIFY(page.good());
+  }
+  const QUrl dropped = QUrl::fromEncoded("file://" + folder.toPercentEncoding("/") + "/odd%FF.html");
+  QSignalSpy finished(dialog_.get(), &CQuilletDlg::BatchFinished);
+  QVERIFY(DropUrls(*dialog_, {dropped}));
+  QVERIFY(finished.wait(60'000));
+  const QTextBlock line = Log().document()->findBlockByNumber(3);
+  QVERIFY2(line.text().startsWith(kConverted), qPrintable(line.text()));
+  Log().verticalScrollBar()->setValue(line.blockNumber());
+
+  QTest::mouseDClick(Log().viewport(), Qt::LeftButton, Qt::NoModifier, PointOn(line));
+
+  QCOMPARE(opened_.urls.size(), 1);
+  QCOMPARE(opened_.urls[0].toEncoded(), "file://" + folder.toPercentEncoding("/") + "/odd%FF.bmp");
 }
 
 void LogDoubleClickTest::only_files_the_batch_wrote_open_data() {

@@ -136,7 +136,8 @@ void RunningBatchTest::every_step_reaches_the_log_and_the_bar_in_order() {
     QCOMPARE(Progress().value(), done - 1);
     QCOMPARE(Progress().maximum(), int(files.size()));
     // The latest line with text is in view.
-    const int latest = Log().document()->blockCount() - 2;
+    int latest = Log().document()->blockCount() - 1;
+    while (latest > 0 && Log().document()->findBlockByNumber(latest).text().isEmpty()) --latest;
     const int top = Log().cursorForPosition(QPoint(1, 1)).block().blockNumber();
     const int bottom = Log().cursorForPosition(QPoint(1, Log().viewport()->height() - 2)).block().blockNumber();
     QVERIFY2(top <= latest && latest <= bottom, qPrintable(QString("%1 not in %2..%3").arg(latest).arg(top).arg(bottom)));
