@@ -26,7 +26,23 @@ void LogBox::AppendText(const QString& text) {
   // A cursor of its own: the user's selection stays where it is.
   QTextCursor end(document());
   end.movePosition(QTextCursor::End);
+  const QTextBlock first_new = end.block();
   end.insertText(text);
+  MeasureLinesFrom(first_new);
+}
+
+// The box lays a line out only when it comes into view, and forgets all
+// but those in view whenever its width changes; the horizontal scroll bar
+// covers only lines laid out. So every line is laid out as it arrives,
+// and all of them again after a change of width: the bar then covers the
+// widest line wherever it is.
+void LogBox::MeasureLinesFrom(QTextBlock line) {
+  for (; line.isValid(); line = line.next()) blockBoundingRect(line);
+}
+
+void LogBox::resizeEvent(QResizeEvent* event) {
+  QPlainTextEdit::resizeEvent(event);
+  MeasureLinesFrom(document()->firstBlock());
 }
 
 void LogBox::FollowLastLine() {

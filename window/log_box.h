@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPoint>
 #include <QString>
+#include <QTextBlock>
 
 namespace quillet {
 
@@ -42,6 +43,10 @@ class LogBox : public QPlainTextEdit {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void MeasureLinesFrom(QTextBlock line);
 };
 
 }  // namespace quillet

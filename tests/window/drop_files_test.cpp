@@ -59,6 +59,7 @@ class DropFilesTest : public QObject {
   void drop_converts_pages_and_reports_every_file();
   void second_drop_replaces_the_log();
   void drop_on_the_log_box_reaches_the_window();
+  void horizontal_bar_covers_a_long_line_out_of_view();
   void name_that_is_no_utf8_is_converted_byte_for_byte();
 
  private:
@@ -189,6 +190,19 @@ void DropFilesTest::drop_on_the_log_box_reaches_the_window() {
   QVERIFY(DropAndWait(*dialog_, *Log().viewport(), {page}));
   QVERIFY(Log().toPlainText().startsWith("1 files to convert...\n\nConverting: " + page + '\n'));
   QVERIFY(QFile::exists(folder_.filePath("onlog.bmp")));
+}
+
+// The box lays lines out only when they come into view; a long line that
+// scrolled by unseen must still widen the horizontal bar.
+void DropFilesTest::horizontal_bar_covers_a_long_line_out_of_view() {
+  QStringList files = {Write(QString(200, 'w') + ".txt", "x")};
+  for (int i = 0; i < 20; ++i) files << Write(QString("n%1.txt").arg(i), "x");
+
+  QVERIFY(DropAndWait(*dialog_, files));
+  QApplication::processEvents();
+
+  QVERIFY(!TopLine(Log()).startsWith("No html-file: " + files[0]));
+  QVERIFY(Log().horizontalScrollBar()->maximum() > 0);
 }
 
 // The file manager hands over a name that is no UTF-8 percent-encoded in
