@@ -4,10 +4,6 @@ namespace quillet {
 
 namespace {
 
-// Thrown out of the batch between two files when it is to stop; the batch
-// holds nothing that unwinding would not release.
-struct BatchStopped {};
-
 class SignallingObserver : public BatchObserver {
  public:
   SignallingObserver(DropBatchThread& thread, const std::atomic<bool>& stop) : thread_(thread), stop_(stop) {}
@@ -22,15 +18,18 @@ class SignallingObserver : public BatchObserver {
     emit thread_.Converted(QByteArray::fromStdString(output_path));
   }
 
-  // Called once a file is done and before the next one starts.
-  void Advanced(std::size_t done) override {
-    emit thread_.Advanced(static_cast<qint64>(done));
-    if (stop_) throw BatchStopped{};
+  void Advanced(std::size_t done) override { emit thread_.Advanced(static_cast<qint64>(done)); }
+
+  bool StopRequested() override {
+    stopped_ = stopped_ || stop_;
+    return stopped_;
   }
+  bool stopped() const { return stopped_; }
 
  private:
   DropBatchThread& thread_;
   const std::atomic<bool>& stop_;
+  bool stopped_ = false;
 };
 
 }  // namespace
@@ -61,13 +60,8 @@ void DropBatchThread::Stop() { stop_ = true; }
 
 void DropBatchThread::Run(std::vector<std::string> paths) {
   SignallingObserver observer(*this, stop_);
-  bool stopped = false;
-  try {
-    run_batch_(paths, observer);
-  } catch (const BatchStopped&) {
-    stopped = true;
-  }
-  emit Finished(stopped);
+  run_batch_(paths, observer);
+  emit Finished(observer.stopped());
 }
 
 void DropBatchThread::Join() {

@@ -25,6 +25,8 @@ class PacingObserver : public BatchObserver {
     finished_(done);
     inner_.Advanced(done);
   }
+  void Converted(const std::string& output_path) override { inner_.Converted(output_path); }
+  bool StopRequested() override { return inner_.StopRequested(); }
 
  private:
   BatchObserver& inner_;
