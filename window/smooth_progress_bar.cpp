@@ -1,19 +1,14 @@
-#include "window/framework/progress_ctrl.h"
+#include "window/smooth_progress_bar.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionProgressBar>
 
-#include "window/framework/control_classes.h"
-#include "window/framework/dialog_template.h"
-
 namespace quillet {
 
 namespace {
 
-// Draws the filled part of a progress bar as one solid block; the rest of
-// the bar is left to the application's style.
 class SmoothProgressStyle : public QProxyStyle {
  public:
   SmoothProgressStyle() : QProxyStyle(QApplication::style()->name()) {}
@@ -39,35 +34,17 @@ class SmoothProgressStyle : public QProxyStyle {
   }
 };
 
-QWidget* CreateProgressBar(const ControlTemplate& control, QWidget* parent) {
+}  // namespace
+
+QProgressBar* NewSmoothProgressBar(QWidget* parent) {
   auto* bar = new QProgressBar(parent);
   bar->setTextVisible(false);
   bar->setRange(0, 100);
   bar->setValue(0);
-  if (control.style & control_style::kSmooth) {
-    auto* style = new SmoothProgressStyle;
-    style->setParent(bar);
-    bar->setStyle(style);
-  }
+  auto* style = new SmoothProgressStyle;
+  style->setParent(bar);
+  bar->setStyle(style);
   return bar;
-}
-
-}  // namespace
-
-void InitCommonControlsEx(std::uint32_t classes) {
-  if (classes & common_controls::kProgressClass) RegisterControlClass(kProgressClassName, &CreateProgressBar);
-}
-
-void CProgressCtrl::SetRange32(int lower, int upper) {
-  if (bar_) bar_->setRange(lower, upper);
-}
-
-void CProgressCtrl::SetPos(int position) {
-  if (bar_) bar_->setValue(position);
-}
-
-void CProgressCtrl::UpdateWindow() {
-  if (bar_) bar_->repaint();
 }
 
 }  // namespace quillet

@@ -1,4 +1,4 @@
-#include "window/framework/system_menu.h"
+#include "window/system_menu.h"
 
 #include <QAction>
 #include <QMenu>

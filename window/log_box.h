@@ -1,25 +1,27 @@
-// The rich edit control: a multi-line text box, here read-only and
-// unwrapped, that reports its line count, scrolls by lines and tells its
-// owner which line was double-clicked.
+// The log box (control 1000): a read-only, unwrapped text box that grows
+// at its end, reports its line count, scrolls by lines and tells its owner
+// which line was double-clicked.
 #pragma once
 
 #include <QPlainTextEdit>
 #include <QPoint>
 #include <QString>
+#include <QTextBlock>
 
 namespace quillet {
 
-// The class name of the rich edit control in dialog templates.
-inline constexpr const char* kRichEditClassName = "RichEdit20A";
-
-// Registers the rich edit class, so that dialog templates can use it.
-void LoadRichEdit20();
-
-class RichEditBox : public QPlainTextEdit {
+class LogBox : public QPlainTextEdit {
   Q_OBJECT
 
  public:
-  explicit RichEditBox(QWidget* parent = nullptr);
+  explicit LogBox(QWidget* parent = nullptr);
+
+  // Appends `text` at the end of the log. Costs what `text` costs,
+  // however long the log is already.
+  void AppendText(const QString& text);
+  // Scrolls so that the last line with text stands at the bottom of the
+  // view, where the latest step of a batch shows.
+  void FollowLastLine();
 
   // The number of lines of the text, one per line feed plus one.
   int GetLineCount() const;
@@ -41,6 +43,10 @@ class RichEditBox : public QPlainTextEdit {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void MeasureLinesFrom(QTextBlock line);
 };
 
 }  // namespace quillet
