@@ -52,7 +52,11 @@ bool MakePipe(HANDLE& read_end, HANDLE& write_end) {
 
 }  // namespace
 
-ProcessRun RunConvert(const std::string& folder, const std::vector<std::string>& arguments) {
+// Windows starts a process without a fork, so nothing can run in the child
+// before the converter does: the tests that need `prepare` run on Linux.
+ProcessRun RunConvert(const std::string& folder, const std::vector<std::string>& arguments,
+                      const std::function<void()>& prepare) {
+  if (prepare) return {};
   const std::wstring program = ConverterPath();
   std::wstring command = Quoted(program);
   for (const std::string& argument : arguments) command += L" " + Quoted(WideFromUtf8(argument));
