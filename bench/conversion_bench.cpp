@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench/page_maker.h"
-#include "bench/stream_baseline.h"
+#include "tests/support/page_model.h"
 #include "conversion/page_conversion.h"
 
 namespace {
@@ -61,7 +61,7 @@ void Baseline(benchmark::State& state, int mode, bool packed) {
   const std::string& text = Page(mode, packed);
   for (auto _ : state) {
     std::istringstream stream(text);
-    benchmark::DoNotOptimize(quillet::baseline::ConvertStream(stream));
+    benchmark::DoNotOptimize(quillet::model::ConvertStream(stream));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }

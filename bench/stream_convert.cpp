@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "bench/stream_baseline.h"
+#include "tests/support/page_model.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   const std::string page = argv[1];
   std::ifstream input(page, std::ios::binary);
   if (!input) return 1;
-  const auto bitmap = quillet::baseline::ConvertStream(input);
+  const auto bitmap = quillet::model::ConvertStream(input);
   if (!bitmap) return 1;
   std::ofstream output(page.substr(0, page.size() - 4) + "bmp", std::ios::binary | std::ios::trunc);
   output.write(reinterpret_cast<const char*>(bitmap->data()), static_cast<std::streamsize>(bitmap->size()));

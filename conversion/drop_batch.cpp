@@ -1,6 +1,7 @@
 #include "conversion/drop_batch.h"
 
 #include "conversion/conversions_ahead.h"
+#include "conversion/report_text.h"
 
 namespace quillet {
 
@@ -19,22 +20,24 @@ BatchOutcome RunDropBatch(const std::vector<std::string>& paths, BatchObserver& 
   }
   ConversionsAhead conversions(std::move(pages), options.format, options.jobs);
   observer.Started(outcome.total);
-  observer.Appended(std::to_string(outcome.total) + " files to convert...\n\n");
+  observer.Appended(FilesToConvertLine(outcome.total));
   std::size_t taken = 0;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const std::string& path = paths[i];
     if (IsHtmlFileName(path)) {
-      observer.Appended("Converting: " + path + "\n");
+      observer.Appended(ConvertingLine(path));
       const ConversionResult result = conversions.Take(taken++);
-      if (result.converted) ++outcome.converted;
+      if (result.converted) {
+        ++outcome.converted;
+        observer.Converted(OutputPathFor(path, options.format));
+      }
       observer.Appended(result.message + "\n\n");
     } else {
-      observer.Appended("No html-file: " + path + "\n\n");
+      observer.Appended(NoHtmlFileLine(path));
     }
     observer.Advanced(i + 1);
   }
-  observer.Appended("\n--- Converted " + std::to_string(outcome.converted) + " of " +
-                    std::to_string(outcome.total) + " files! ---");
+  observer.Appended(CountLine(outcome.converted, outcome.total));
   return outcome;
 }
 

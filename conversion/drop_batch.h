@@ -22,6 +22,10 @@ class BatchObserver {
   virtual void Appended(std::string_view text) = 0;
   // `done` files are finished (converted, failed or skipped).
   virtual void Advanced(std::size_t done) = 0;
+  // A page converted and `output_path` was written; the Appended call with
+  // its message comes next. Only these events, never the report's text,
+  // tell which files a batch wrote: a file name can read like any line.
+  virtual void Converted(const std::string& output_path) { static_cast<void>(output_path); }
 };
 
 struct BatchOutcome {
@@ -47,6 +51,9 @@ struct BatchOptions {
 //   Converting: PATH\nMESSAGE\n\n        (for each page)
 //   No html-file: PATH\n\n               (for each other file)
 //   \n--- Converted K of N files! ---    (no line feed after it)
+//
+// Every PATH is shown as ReportName shows it (report_text.h), so each file
+// takes exactly one line and the report is valid UTF-8.
 BatchOutcome RunDropBatch(const std::vector<std::string>& paths,
                           BatchObserver& observer, const BatchOptions& options = {});
 

@@ -1,54 +1,38 @@
+#include "conversion/html_file_conversion.h"
+
 #include <new>
 
-#include "conversion/bitmap_file.h"
-#include "conversion/capture_page.h"
 #include "conversion/page_conversion.h"
-#include "conversion/page_text.h"
+#include "conversion/page_file.h"
 #include "conversion/png_picture.h"
+#include "conversion/replacing_file.h"
+#include "conversion/report_text.h"
 
 namespace quillet {
 
 namespace {
 
 // The messages name the output "BMP-file" or "PNG-file".
-std::string FileKind(OutputFormat format) { return format == OutputFormat::Png ? "PNG-file" : "BMP-file"; }
+std::string_view FileKind(OutputFormat format) { return format == OutputFormat::Png ? "PNG-file" : "BMP-file"; }
 
-std::string CannotCreate(OutputFormat format, const std::string& output_path) {
-  return "Error: Couldn't create " + FileKind(format) + ": " + output_path;
-}
-
-std::string CannotWrite(OutputFormat format, const std::string& output_path) {
-  return "Error: Couldn't write " + FileKind(format) + ": " + output_path;
-}
-
-void DescribeFailure(const PageOutcome& outcome, const std::string& path, const std::string& output_path,
-                     OutputFormat format, std::string& message) {
+std::string FailureMessage(const PageOutcome& outcome, const std::string& path, const std::string& output_path,
+                           OutputFormat format) {
   switch (outcome.kind) {
     case PageOutcome::Converted: break;
-    case PageOutcome::OverlongLine:
-      message = "Error: Line " + std::to_string(outcome.detail) + " is longer than three characters: " + path;
-      break;
-    case PageOutcome::TooFewValues:
-      message = "Error: Only " + std::to_string(outcome.detail) + " values, a capture page needs at least 9: " + path;
-      break;
-    case PageOutcome::Unreadable: message = "Error: Couldn't read HTML-file: " + path; break;
-    case PageOutcome::WriteFailed: message = CannotWrite(format, output_path); break;
-    case PageOutcome::NoPicture:
-      message = "Error: No picture for a PNG-file, the width or the height is 0: " + path;
-      break;
-    case PageOutcome::NoWholePixel:
-      message = "Error: No picture for a PNG-file, the data holds no whole pixel: " + path;
-      break;
-    case PageOutcome::TooLargeForPng:
-      message = "Error: Picture too large for a PNG-file, more than " + std::to_string(kPngMaxSide) +
-                " pixels wide or tall: " + path;
-      break;
+    case PageOutcome::OverlongLine: return OverlongLineMessage(outcome.detail, path);
+    case PageOutcome::TooFewValues: return TooFewValuesMessage(outcome.detail, path);
+    case PageOutcome::Unreadable: return CannotReadMessage(path);
+    case PageOutcome::WriteFailed: return CannotWriteMessage(FileKind(format), output_path);
+    case PageOutcome::NoPicture: return NoPictureMessage(path);
+    case PageOutcome::NoWholePixel: return NoWholePixelMessage(path);
+    case PageOutcome::TooLargeForPng: return TooLargeForPngMessage(kPngMaxSide, path);
   }
+  return {};
 }
 
 // Sets a failure text when memory allows it: when not even that much is
 // left, the message stays empty, which is still no success.
-void Describe(std::string& message, const char* text) noexcept {
+void Describe(std::string& message, std::string_view text) noexcept {
   try {
     message.assign(text);
   } catch (...) {
@@ -60,26 +44,26 @@ bool Convert(const std::string& path, std::string& message, OutputFormat format)
   const std::string output_path = OutputPathFor(path, format);
   PageFile page;
   if (page.Open(path) != PageOpen::Opened) {
-    message = "Error: Couldn't open HTML-file: " + path;
+    message = CannotOpenMessage(path);
     return false;
   }
-  BitmapFile output;
+  ReplacingFile output;
   if (!output.Create(output_path)) {
-    message = CannotCreate(format, output_path);
+    message = CannotCreateMessage(FileKind(format), output_path);
     return false;
   }
   const PageOutcome outcome =
       format == OutputFormat::Png ? ConvertPageToPng(page, output) : ConvertPage(page, output);
   if (outcome.kind != PageOutcome::Converted) {
-    DescribeFailure(outcome, path, output_path, format, message);
+    message = FailureMessage(outcome, path, output_path, format);
     return false;
   }
   switch (output.Commit()) {
-    case BitmapCommit::Done: break;
-    case BitmapCommit::WriteFailed: message = CannotWrite(format, output_path); return false;
-    case BitmapCommit::CannotReplace: message = CannotCreate(format, output_path); return false;
+    case FileCommit::Done: break;
+    case FileCommit::WriteFailed: message = CannotWriteMessage(FileKind(format), output_path); return false;
+    case FileCommit::CannotReplace: message = CannotCreateMessage(FileKind(format), output_path); return false;
   }
-  message = "Converted HTML-file successfully to " + output_path + ".";
+  message = ConvertedMessage(output_path);
   return true;
 }
 
@@ -99,9 +83,9 @@ bool ConvertHtmlFile(std::string path, std::string& message, OutputFormat format
     message.reserve(path.size() + 128);
     return Convert(path, message, format);
   } catch (const std::bad_alloc&) {
-    Describe(message, "Error: Not enough memory to read the file!");
+    Describe(message, kOutOfMemoryMessage);
   } catch (...) {
-    Describe(message, "Error: Couldn't convert HTML-file.");
+    Describe(message, kUnexpectedFailureMessage);
   }
   return false;
 }

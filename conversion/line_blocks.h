@@ -85,14 +85,14 @@ inline BlockMarks ScanBlock(const std::uint8_t* block) {
   return {MatchMask(block, '\n'), MatchMask(block, '\r')};
 }
 
-// Counts set bits with plain arithmetic: the library's popcount becomes a
-// function call on processors without a popcount instruction.
-inline unsigned CountBits(std::uint64_t bits) {
-  bits = bits - ((bits >> 1) & 0x5555555555555555ull);
-  bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
-  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-  return static_cast<unsigned>((bits * 0x0101010101010101ull) >> 56);
-}
+// std::popcount is one instruction on processors that have it and a
+// library call on the others: the hot loops that count bits are built for
+// both, and the loader picks the one the processor runs.
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#define QUILLET_COUNTS_BITS __attribute__((target_clones("popcnt", "default")))
+#else
+#define QUILLET_COUNTS_BITS
+#endif
 
 // Bits for the bytes of a block that belong to the page when only
 // `remaining` bytes of it are left.

@@ -45,34 +45,63 @@ PageOutcome Refusal(PictureCheck check) {
   return {PageOutcome::Converted};
 }
 
-}  // namespace
-
-PageOutcome ConvertPage(PageSource& page, ByteOutput& bitmap) {
-  const ValueCount count = CountValues(page);
+// Counts and checks the page's values, then reads its header. A page that
+// is no capture page is refused here, before anything is written.
+PageOutcome ReadCheckedHeader(PageSource& page, ValueCount& count, PageHeader& header) {
+  count = CountValues(page);
   if (count.unreadable) return {PageOutcome::Unreadable};
   if (count.overlong_line != 0) return {PageOutcome::OverlongLine, count.overlong_line};
   if (count.values < kHeaderValues) return {PageOutcome::TooFewValues, count.values};
+  header = ReadPageHeader(page);
+  return {PageOutcome::Converted};
+}
 
-  const PageHeader header = ReadPageHeader(page);
-  ByteSink out(bitmap);
-  WriteBmpHeader(header.width, header.height, out);
+enum class PixelsOutcome { Written, OutputStopped, Unreadable };
+
+// Reads the data section and writes its pixel bytes to `out`. Stops early
+// when the output takes no more.
+PixelsOutcome WritePixels(PageSource& page, const ValueCount& count, const PageHeader& header, ByteSink& out) {
   DataPipeline pipeline(header, out);
   const bool read = ReadDataSection(page, count.values, pipeline);
   pipeline.Finish();
-  if (!out.Flush()) return {PageOutcome::WriteFailed};
-  if (!read) return {PageOutcome::Unreadable};
+  if (!out.Flush()) return PixelsOutcome::OutputStopped;
+  return read ? PixelsOutcome::Written : PixelsOutcome::Unreadable;
+}
+
+}  // namespace
+
+PageOutcome ConvertPage(PageSource& page, ByteOutput& bitmap) {
+  ValueCount count;
+  PageHeader header;
+  if (const PageOutcome refused = ReadCheckedHeader(page, count, header); refused.kind != PageOutcome::Converted) {
+    return refused;
+  }
+  ByteSink out(bitmap);
+  WriteBmpHeader(header.width, header.height, out);
+  switch (WritePixels(page, count, header, out)) {
+    case PixelsOutcome::Written: return {PageOutcome::Converted};
+    case PixelsOutcome::OutputStopped: return {PageOutcome::WriteFailed};
+    case PixelsOutcome::Unreadable: return {PageOutcome::Unreadable};
+  }
   return {PageOutcome::Converted};
 }
 
 PageOutcome ConvertPageToPng(PageSource& page, ByteOutput& png) {
-  PngPicture picture;
-  const PageOutcome outcome = ConvertPage(page, picture);
-  // A picture that refuses more bytes makes the conversion look like a
-  // failed write: its own reason is the one to give.
-  if (outcome.kind == PageOutcome::WriteFailed && picture.check() != PictureCheck::Ready) {
-    return Refusal(picture.check());
+  ValueCount count;
+  PageHeader header;
+  if (const PageOutcome refused = ReadCheckedHeader(page, count, header); refused.kind != PageOutcome::Converted) {
+    return refused;
   }
-  if (outcome.kind != PageOutcome::Converted) return outcome;
+  PngPicture picture(header.width, header.height);
+  if (picture.check() != PictureCheck::Ready) return Refusal(picture.check());
+  ByteSink out(picture);
+  switch (WritePixels(page, count, header, out)) {
+    case PixelsOutcome::Written: break;
+    // Only the picture stops taking bytes: when the data fills more rows
+    // than a PNG may have.
+    case PixelsOutcome::OutputStopped: return Refusal(picture.check());
+    case PixelsOutcome::Unreadable: return {PageOutcome::Unreadable};
+  }
   if (const PictureCheck check = picture.Finish(); check != PictureCheck::Ready) return Refusal(check);
   if (!WritePng(picture, png)) return {PageOutcome::WriteFailed};
   return {PageOutcome::Converted};

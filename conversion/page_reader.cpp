@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conversion/line_blocks.h"
+#include "conversion/little_endian.h"
 
 namespace quillet {
 
@@ -24,15 +25,6 @@ std::uint8_t ValueOfAnyLine(const std::uint8_t* line, std::size_t length) {
   unsigned value = 0;
   while (i < length && IsDigit(line[i])) value = value * 10 + (line[i++] - '0');
   return static_cast<std::uint8_t>(negative ? 0u - value : value);
-}
-
-std::uint32_t LoadLittleEndian32(const std::uint8_t* bytes) {
-  std::uint32_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) {
-    word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
-  }
-  return word;
 }
 
 // With the digits of a line in bytes 1 to 3 of a word (the ones in the top
@@ -185,7 +177,7 @@ bool ScanValues(PageSource& source, OnValues&& on_values) {
 
 }  // namespace
 
-ValueCount CountValues(PageSource& source) {
+QUILLET_COUNTS_BITS ValueCount CountValues(PageSource& source) {
   ValueCount count;
   std::uint64_t lines_before = 0;
   // The previous block's characters and CR LF marks, for lines that cross
@@ -211,14 +203,14 @@ ValueCount CountValues(PageSource& source) {
       const std::uint64_t overlong = chars & chars_1 & chars_2 & chars_3;
       if (overlong != 0) {
         std::uint64_t before = (1ull << std::countr_zero(overlong)) - 1;
-        count.overlong_line = lines_before + CountBits(feeds & before) + 1;
+        count.overlong_line = lines_before + std::popcount(feeds & before) + 1;
         return count;
       }
       // A line feed ends a value when a character stands before it, or a CR
       // with a character before that.
       const std::uint64_t crlf_1 = (crlf << 1) | (previous_crlf >> 63);
-      count.values += CountBits(feeds & (chars_1 | (crlf_1 & chars_2)));
-      lines_before += CountBits(feeds);
+      count.values += std::popcount(feeds & (chars_1 | (crlf_1 & chars_2)));
+      lines_before += std::popcount(feeds);
       previous_chars = chars;
       previous_crlf = crlf;
     }
@@ -236,15 +228,10 @@ PageHeader ReadPageHeader(PageSource& page) {
     taken += now;
     return taken < values.size();
   });
-  auto little_endian = [&](std::size_t first) {
-    return static_cast<std::uint32_t>(values[first]) | static_cast<std::uint32_t>(values[first + 1]) << 8 |
-           static_cast<std::uint32_t>(values[first + 2]) << 16 |
-           static_cast<std::uint32_t>(values[first + 3]) << 24;
-  };
   const std::uint8_t format = values[8];
   PageHeader header;
-  header.width = little_endian(0);
-  header.height = little_endian(4);
+  header.width = LoadLittleEndian32(&values[0]);
+  header.height = LoadLittleEndian32(&values[4]);
   switch (format & 0xE0) {
     case 0x20: header.mode = ColourMode::Chroma420; break;
     case 0x40: header.mode = ColourMode::Grey8; break;

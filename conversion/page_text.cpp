@@ -3,17 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace quillet {
 
 std::ptrdiff_t MemoryPage::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
@@ -22,52 +11,6 @@ std::ptrdiff_t MemoryPage::ReadAt(std::uint64_t offset, std::span<std::uint8_t> 
   std::memcpy(into.data(), bytes_.data() + offset, count);
   return static_cast<std::ptrdiff_t>(count);
 }
-
-#ifdef _WIN32
-
-PageFile::~PageFile() {
-  if (descriptor_ >= 0) ::_close(descriptor_);
-}
-
-PageOpen PageFile::Open(const std::string& path) {
-  descriptor_ = ::_open(path.c_str(), _O_RDONLY | _O_BINARY);
-  struct _stat64 status {};
-  if (descriptor_ < 0 || ::_fstat64(descriptor_, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
-    return PageOpen::CannotOpen;
-  }
-  return PageOpen::Opened;
-}
-
-std::ptrdiff_t PageFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
-  if (::_lseeki64(descriptor_, static_cast<long long>(offset), SEEK_SET) < 0) return -1;
-  int got = ::_read(descriptor_, into.data(), static_cast<unsigned>(std::min<std::size_t>(into.size(), 1u << 30)));
-  return got;
-}
-
-#else
-
-PageFile::~PageFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
-
-PageOpen PageFile::Open(const std::string& path) {
-  // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-  descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  struct stat status {};
-  if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) {
-    return PageOpen::CannotOpen;
-  }
-  return PageOpen::Opened;
-}
-
-std::ptrdiff_t PageFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
-  for (;;) {
-    ssize_t got = ::pread(descriptor_, into.data(), into.size(), static_cast<off_t>(offset));
-    if (got >= 0 || errno != EINTR) return got;
-  }
-}
-
-#endif
 
 PageChunks::PageChunks(PageSource& source) : source_(source), buffer_(source.chunk_buffer()) {
   buffer_.assign(kChunkSize + 3 * kMargin, 0);

@@ -38,27 +38,6 @@ class MemoryPage : public PageSource {
   std::span<const std::uint8_t> bytes_;
 };
 
-enum class PageOpen {
-  Opened,
-  CannotOpen,  // missing, unreadable, or not a regular file
-};
-
-class PageFile : public PageSource {
- public:
-  PageFile() = default;
-  ~PageFile() override;
-  PageFile(const PageFile&) = delete;
-  PageFile& operator=(const PageFile&) = delete;
-
-  // Opens the regular file at `path`. A folder, FIFO or device is refused
-  // without blocking on it.
-  PageOpen Open(const std::string& path);
-  std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
-
- private:
-  int descriptor_ = -1;
-};
-
 // One piece of a page: `size` bytes at `data`, of which the scanners take
 // whole 64-byte blocks. The 64 page bytes before data[0] and the `ahead`
 // page bytes after data[size - 1] are readable too, so lines that cross

@@ -4,7 +4,7 @@
 
 namespace quillet {
 
-void PixelWriter::Read(std::span<const std::uint8_t> piece) {
+void PixelWriter::Write(std::span<const std::uint8_t> piece) {
   switch (header_.mode) {
     case ColourMode::Direct: WriteDirect(piece, out_, false, header_.width); break;
     case ColourMode::Chroma420: WriteChroma420(piece, out_, header_.width, chroma_row_); break;

@@ -10,10 +10,10 @@
 
 namespace quillet {
 
-class PixelWriter : public SequenceReader {
+class PixelWriter : public SequenceWriter {
  public:
   PixelWriter(const PageHeader& header, ByteSink& out) : header_(header), out_(out) {}
-  void Read(std::span<const std::uint8_t> piece) override;
+  void Write(std::span<const std::uint8_t> piece) override;
 
  private:
   PageHeader header_;

@@ -13,19 +13,14 @@ namespace {
 // costs little.
 constexpr std::size_t kBandTarget = 1 << 20;
 
-// Where the bitmap header keeps the picture's size.
-constexpr std::size_t kWidthOffset = 18;
-constexpr std::size_t kHeightOffset = 22;
-
-std::uint32_t LittleEndian32(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
 }  // namespace
 
+PngPicture::PngPicture(std::uint32_t width, std::uint32_t height, std::size_t plain_band_bytes)
+    : plain_band_bytes_(plain_band_bytes), width_(width) {
+  Measure(height);
+}
+
 bool PngPicture::Store(std::span<const std::uint8_t> bytes) {
-  if (header_filled_ < header_.size()) bytes = TakeHeader(bytes);
   if (check_ != PictureCheck::Ready) return false;
   if (bytes.empty()) return true;
   // Pixel bytes beyond width x height pixels are no part of the picture.
@@ -39,17 +34,7 @@ bool PngPicture::Store(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-std::span<const std::uint8_t> PngPicture::TakeHeader(std::span<const std::uint8_t> bytes) {
-  const std::size_t taken = std::min(bytes.size(), header_.size() - header_filled_);
-  std::copy_n(bytes.begin(), taken, header_.begin() + static_cast<std::ptrdiff_t>(header_filled_));
-  header_filled_ += taken;
-  if (header_filled_ == header_.size()) Measure();
-  return bytes.subspan(taken);
-}
-
-void PngPicture::Measure() {
-  width_ = LittleEndian32(&header_[kWidthOffset]);
-  const std::uint32_t height = LittleEndian32(&header_[kHeightOffset]);
+void PngPicture::Measure(std::uint32_t height) {
   if (width_ == 0 || height == 0) {
     check_ = PictureCheck::NoPicture;
     return;
@@ -102,7 +87,6 @@ bool PngPicture::Deflate(StoredBand& band) {
 
 PictureCheck PngPicture::Finish() {
   if (check_ != PictureCheck::Ready) return check_;
-  if (header_filled_ < header_.size()) return check_ = PictureCheck::NoPicture;
   const std::uint64_t pixels = kept_ / 3;
   if (pixels == 0) return check_ = PictureCheck::NoWholePixel;
   rows_ = static_cast<std::uint32_t>((pixels + width_ - 1) / width_);

@@ -1,6 +1,5 @@
-// The picture of a page on its way into a PNG. It takes the bitmap's bytes
-// as the conversion writes them, header first, and keeps the rows that the
-// pixel bytes fill, so that they can be handed out top row first: the
+// The picture of a page on its way into a PNG. It takes the bitmap's pixel
+// bytes as the conversion writes them, and keeps the rows that they fill, so that they can be handed out top row first: the
 // bitmap's first row is the bottom one, a PNG's the top one.
 //
 // Memory follows what the page's data really fills, never what its header
@@ -10,13 +9,11 @@
 // a few repeated bytes is held in a few megabytes more.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "conversion/bmp_header.h"
 #include "conversion/byte_sink.h"
 
 namespace quillet {
@@ -41,10 +38,13 @@ inline constexpr std::size_t kPlainBandBytes = 16 << 20;
 
 class PngPicture : public ByteOutput {
  public:
-  explicit PngPicture(std::size_t plain_band_bytes = kPlainBandBytes) : plain_band_bytes_(plain_band_bytes) {}
+  // A picture of the page's `width` x `height` pixels. check() tells at
+  // once whether a PNG can show a picture of that size at all.
+  PngPicture(std::uint32_t width, std::uint32_t height, std::size_t plain_band_bytes = kPlainBandBytes);
 
   // Keeps the pixel bytes up to width x height pixels and drops the rest.
-  // Returns false once the picture is known to fail, so that the rest of
+  // Returns false once the picture is known to fail (taller than a PNG may
+  // be), so that the rest of
   // the page is not expanded for nothing; check() then says why. Throws
   // std::bad_alloc when memory runs out.
   bool Store(std::span<const std::uint8_t> bytes) override;
@@ -77,15 +77,12 @@ class PngPicture : public ByteOutput {
     bool deflated = false;
   };
 
-  std::span<const std::uint8_t> TakeHeader(std::span<const std::uint8_t> bytes);
-  void Measure();
+  void Measure(std::uint32_t height);
   void Keep(std::span<const std::uint8_t> bytes);
   void StoreBand();
   bool Deflate(StoredBand& band);
 
   const std::size_t plain_band_bytes_;
-  std::array<std::uint8_t, kBmpHeaderSize> header_{};
-  std::size_t header_filled_ = 0;
   PictureCheck check_ = PictureCheck::Ready;
   std::uint32_t width_ = 0;
   std::uint32_t rows_ = 0;

@@ -1,4 +1,4 @@
-// Turns the data section into the byte sequence the pixel writers read.
+// Turns the data section into the byte sequence the pixel writers take.
 //
 // A packed data section holds runs: two equal bytes in a row announce a
 // run, and the byte after the pair counts further copies of that value
@@ -6,40 +6,12 @@
 // compared with the value before the count.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "conversion/byte_sequence.h"
+
 namespace quillet {
-
-// Reads the byte sequence piece by piece, in order.
-class SequenceReader {
- public:
-  virtual ~SequenceReader() = default;
-  virtual void Read(std::span<const std::uint8_t> piece) = 0;
-};
-
-// The byte sequence, passed on to its reader in bounded pieces so that a
-// page that expands to gigabytes never has to be held in memory.
-class ByteSequence {
- public:
-  explicit ByteSequence(SequenceReader& reader) : reader_(reader) {}
-
-  void Append(std::uint8_t byte) {
-    if (filled_ == buffer_.size()) Flush();
-    buffer_[filled_++] = byte;
-  }
-  void AppendCopies(std::uint8_t byte, std::size_t copies);
-  // Hands `bytes` on without copying them, after what is buffered.
-  void Append(std::span<const std::uint8_t> bytes);
-  void Flush();
-
- private:
-  SequenceReader& reader_;
-  std::array<std::uint8_t, 64 * 1024> buffer_;
-  std::size_t filled_ = 0;
-};
 
 enum class ExpansionState {
   Normal,  // the next byte is compared with the last one

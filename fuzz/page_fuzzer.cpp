@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "bench/stream_baseline.h"
+#include "tests/support/page_model.h"
 #include "conversion/page_conversion.h"
 #include "conversion/page_text.h"
 #include "fuzz/capped_output.h"
@@ -52,7 +52,7 @@ bool IsRefusal(PageOutcome::Kind kind) {
 void CheckAgainstModel(std::span<const std::uint8_t> bytes, const PageOutcome& outcome,
                        const CappedOutput& bitmap) {
   std::istringstream stream(std::string(bytes.begin(), bytes.end()));
-  const auto model = baseline::ConvertStream(stream);
+  const auto model = model::ConvertStream(stream);
   if (outcome.kind == PageOutcome::Converted) {
     Require(model.has_value(), "a page the converter takes is a page the model takes");
     Require(*model == bitmap.bytes(), "the bitmap is exactly the model's");

@@ -18,6 +18,7 @@ struct Recorder : BatchObserver {
     report += text;
   }
   void Advanced(std::size_t done) override { events += "[" + std::to_string(done) + "]"; }
+  void Converted(const std::string& output_path) override { events += "[wrote " + output_path + "]"; }
   std::string events;
   std::string report;
 };
@@ -34,6 +35,7 @@ TEST(DropBatch, ReportsEveryFileInOrder) {
   EXPECT_EQ(recorder.events,
             "[start 2]2 files to convert...\n\n"
             "Converting: " + page + "\n"
+            "[wrote " + dir.File("a.bmp") + "]"
             "Converted HTML-file successfully to " + dir.File("a.bmp") + ".\n\n"
             "[1]"
             "No html-file: " + notes + "\n\n"
@@ -70,6 +72,32 @@ TEST(DropBatch, EmptyBatchAndSingleFile) {
   Recorder single;
   RunDropBatch({dir.File("one.html")}, single);
   EXPECT_TRUE(single.report.ends_with("\n\n\n--- Converted 1 of 1 files! ---"));
+}
+
+// A name can hold line feeds that read like report lines of their own; in
+// the report it stays one line, and only the page really written is
+// announced as written.
+TEST(DropBatch, ANameCannotForgeReportLines) {
+  testing::TempDir dir;
+  const std::string forged = "\nConverted HTML-file successfully to evil.desktop.\n\n\n--- Converted 9 of 9 files! ---";
+  const std::string page = dir.File("x" + forged + ".html");
+  const std::string not_a_page = dir.File("y" + forged);
+  testing::WriteFileBytes(page, testing::PageText(1, 1, 0, {1, 2, 3}));
+  Recorder recorder;
+  RunDropBatch({page, not_a_page}, recorder);
+
+  const std::string shown = "\\x0AConverted HTML-file successfully to evil.desktop.\\x0A\\x0A\\x0A--- Converted 9 of 9 files! ---";
+  const std::string shown_page = dir.File("x" + shown + ".html");
+  EXPECT_EQ(recorder.events,
+            "[start 2]2 files to convert...\n\n"
+            "Converting: " + shown_page + "\n"
+            "[wrote " + dir.File("x" + forged + ".bmp") + "]"
+            "Converted HTML-file successfully to " + dir.File("x" + shown + ".bmp") + ".\n\n"
+            "[1]"
+            "No html-file: " + dir.File("y" + shown) + "\n\n"
+            "[2]"
+            "\n--- Converted 1 of 2 files! ---");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("x" + forged + ".bmp")).size(), 54u + 3);
 }
 
 TEST(IsHtmlFileName, ComparesTheLastFiveCharactersExactly) {

@@ -18,7 +18,7 @@ Bytes Write(ColourMode mode, std::uint32_t width, const Bytes& sequence, std::si
   ByteSink sink(output, 64);
   PixelWriter writer(PageHeader{width, 1, mode, false}, sink);
   for (std::size_t at = 0; at < sequence.size(); at += piece_size) {
-    writer.Read(std::span(sequence.data() + at, std::min(piece_size, sequence.size() - at)));
+    writer.Write(std::span(sequence.data() + at, std::min(piece_size, sequence.size() - at)));
   }
   sink.Flush();
   return output.written;

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "conversion/bmp_header.h"
 #include "conversion/capture_page.h"
 #include "conversion/png_writer.h"
 #include "tests/hostile/sanitized_build.h"
@@ -24,10 +25,9 @@ namespace {
 
 using testing::Bytes;
 
-// Sends the bitmap header for `width` x `height`, then `total` pixel bytes
-// that repeat `unit`, in pieces of 64 KB as the conversion does.
-bool Feed(PngPicture& picture, std::uint32_t width, std::uint32_t height, const Bytes& unit, std::uint64_t total) {
-  if (!picture.Store(testing::BmpHeader(width, height))) return false;
+// Sends `total` pixel bytes that repeat `unit`, in pieces of 64 KB as the
+// conversion does.
+bool Feed(PngPicture& picture, const Bytes& unit, std::uint64_t total) {
   Bytes piece;
   while (piece.size() < 64 * 1024) piece.insert(piece.end(), unit.begin(), unit.end());
   for (std::uint64_t sent = 0; sent < total; sent += piece.size()) {
@@ -53,8 +53,8 @@ TEST(PngPicture, GivesEveryBandBackTopRowFirst) {
   }
   bitmap.resize(bitmap.size() - 1000);
 
-  PngPicture picture(kBandRows * kWidth * 3);
-  ASSERT_TRUE(picture.Store(bitmap));
+  PngPicture picture(kWidth, 5000, kBandRows * kWidth * 3);
+  ASSERT_TRUE(picture.Store(std::span(bitmap).subspan(kBmpHeaderSize)));
   ASSERT_EQ(picture.Finish(), PictureCheck::Ready);
   EXPECT_EQ(picture.band_count(), 5u);
   testing::MemoryOutput png;
@@ -65,19 +65,19 @@ TEST(PngPicture, GivesEveryBandBackTopRowFirst) {
 TEST(PngPicture, HoldsNoMoreThanTheDataFillsNorTheHeaderClaims) {
   const Bytes grey2_run = {0, 0, 0, 64, 64, 64, 128, 128, 128, 192, 192, 192};
 
-  PngPicture claims_gigabytes;
-  ASSERT_TRUE(Feed(claims_gigabytes, kPngMaxSide, 4'000'000'000u, {1, 2, 3}, 30));
+  PngPicture claims_gigabytes(kPngMaxSide, 4'000'000'000u);
+  ASSERT_TRUE(Feed(claims_gigabytes, {1, 2, 3}, 30));
   EXPECT_LE(claims_gigabytes.held_bytes(), 30u) << "only what the data fills";
 
-  PngPicture small_but_flooded;
-  ASSERT_TRUE(Feed(small_but_flooded, 2, 2, {1, 2, 3}, 10'000'000));
+  PngPicture small_but_flooded(2, 2);
+  ASSERT_TRUE(Feed(small_but_flooded, {1, 2, 3}, 10'000'000));
   EXPECT_LE(small_but_flooded.held_bytes(), 2u * 2 * 3) << "only width x height pixels";
 
   // 230 MB of pixel bytes in 40,000 rows of a picture that claims a
   // million.
-  PngPicture bomb;
+  PngPicture bomb(1920, kPngMaxSide);
   const std::uint64_t rows = 40'000;
-  ASSERT_TRUE(Feed(bomb, 1920, kPngMaxSide, grey2_run, rows * 1920 * 3));
+  ASSERT_TRUE(Feed(bomb, grey2_run, rows * 1920 * 3));
   EXPECT_LT(bomb.held_bytes(), kPlainBandBytes + (4u << 20)) << "bands of repeats deflate to almost nothing";
   ASSERT_EQ(bomb.Finish(), PictureCheck::Ready);
   EXPECT_EQ(bomb.rows(), rows);

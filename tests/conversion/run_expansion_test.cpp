@@ -11,8 +11,8 @@ namespace {
 
 using testing::Bytes;
 
-struct Collect : SequenceReader {
-  void Read(std::span<const std::uint8_t> piece) override { bytes.insert(bytes.end(), piece.begin(), piece.end()); }
+struct Collect : SequenceWriter {
+  void Write(std::span<const std::uint8_t> piece) override { bytes.insert(bytes.end(), piece.begin(), piece.end()); }
   Bytes bytes;
 };
 
@@ -56,8 +56,8 @@ TEST(RunExpansion, Runs) {
 }
 
 TEST(RunExpansion, LongExpansionsArriveInBoundedPieces) {
-  struct Largest : SequenceReader {
-    void Read(std::span<const std::uint8_t> piece) override {
+  struct Largest : SequenceWriter {
+    void Write(std::span<const std::uint8_t> piece) override {
       total += piece.size();
       largest = std::max(largest, piece.size());
     }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <sstream>
 
-#include "bench/stream_baseline.h"
+#include "tests/support/page_model.h"
 
 namespace quillet::testing {
 
@@ -46,7 +46,7 @@ MemoryConversion ConvertInMemory(const std::string& text) {
 
 std::optional<Bytes> ConvertWithModel(const std::string& text) {
   std::istringstream stream(text);
-  return baseline::ConvertStream(stream);
+  return model::ConvertStream(stream);
 }
 
 Bytes ReadFileBytes(const std::string& path) {

@@ -1,43 +1,18 @@
-#include "conversion/bitmap_file.h"
+#include "conversion/replacing_file.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace quillet {
 
 namespace {
 
-#ifdef _WIN32
-int OpenNew(const std::string& path) {
-  return ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-int WriteSome(int fd, const std::uint8_t* bytes, std::size_t size) {
-  return ::_write(fd, bytes, static_cast<unsigned>(size > 1u << 30 ? 1u << 30 : size));
-}
-int CloseFile(int fd) { return ::_close(fd); }
-bool MayReplace(const std::string& target) {
-  struct _stat64 status {};
-  if (::_stat64(target.c_str(), &status) != 0) return true;
-  return (status.st_mode & _S_IFDIR) == 0 && ::_access(target.c_str(), 2) == 0;
-}
-void KeepModeOf(const std::string&, int) {}
-int ReplaceWith(const std::string& from, const std::string& to) {
-  std::remove(to.c_str());
-  return std::rename(from.c_str(), to.c_str());
-}
-#else
 int OpenNew(const std::string& path) {
   // 0666 less the umask, like any newly created file.
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -58,7 +33,6 @@ void KeepModeOf(const std::string& target, int fd) {
   if (::lstat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::fchmod(fd, status.st_mode & 07777);
 }
 int ReplaceWith(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()); }
-#endif
 
 std::string FolderOf(const std::string& path) {
   std::size_t slash = path.find_last_of("/\\");
@@ -77,9 +51,9 @@ std::string TemporaryName(const std::string& target, unsigned attempt) {
 
 }  // namespace
 
-BitmapFile::~BitmapFile() { Discard(); }
+ReplacingFile::~ReplacingFile() { Discard(); }
 
-bool BitmapFile::Create(const std::string& target) {
+bool ReplacingFile::Create(const std::string& target) {
   Discard();
   target_ = target;
   if (!MayReplace(target)) return false;
@@ -96,7 +70,7 @@ bool BitmapFile::Create(const std::string& target) {
   return true;
 }
 
-bool BitmapFile::Store(std::span<const std::uint8_t> bytes) {
+bool ReplacingFile::Store(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty() && !store_failed_) {
     auto written = WriteSome(descriptor_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
@@ -109,16 +83,16 @@ bool BitmapFile::Store(std::span<const std::uint8_t> bytes) {
   return !store_failed_;
 }
 
-BitmapCommit BitmapFile::Commit() {
+FileCommit ReplacingFile::Commit() {
   const bool closed = CloseFile(descriptor_) == 0;
   descriptor_ = -1;
-  if (store_failed_ || !closed) return BitmapCommit::WriteFailed;
-  if (ReplaceWith(temporary_, target_) != 0) return BitmapCommit::CannotReplace;
+  if (store_failed_ || !closed) return FileCommit::WriteFailed;
+  if (ReplaceWith(temporary_, target_) != 0) return FileCommit::CannotReplace;
   temporary_.clear();
-  return BitmapCommit::Done;
+  return FileCommit::Done;
 }
 
-void BitmapFile::Discard() {
+void ReplacingFile::Discard() {
   if (descriptor_ >= 0) CloseFile(descriptor_);
   descriptor_ = -1;
   if (!temporary_.empty()) std::remove(temporary_.c_str());

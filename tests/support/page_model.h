@@ -11,11 +11,11 @@
 #include <optional>
 #include <vector>
 
-namespace quillet::baseline {
+namespace quillet::model {
 
 // The bitmap's bytes for the page read from `page`, or nothing when the
 // page is no capture page (a line of more than three characters, or fewer
 // than nine values).
 std::optional<std::vector<std::uint8_t>> ConvertStream(std::istream& page);
 
-}  // namespace quillet::baseline
+}  // namespace quillet::model

@@ -1,11 +1,11 @@
-#include "bench/stream_baseline.h"
+#include "tests/support/page_model.h"
 
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
 
-namespace quillet::baseline {
+namespace quillet::model {
 
 namespace {
 
@@ -164,4 +164,4 @@ std::optional<Bytes> ConvertStream(std::istream& page) {
   return out;
 }
 
-}  // namespace quillet::baseline
+}  // namespace quillet::model

@@ -1,0 +1,29 @@
+// One capture page file in, one picture file out, and one message about it.
+#pragma once
+
+#include <string>
+
+namespace quillet {
+
+// What a page becomes: the bitmap, or a PNG of the picture it shows.
+enum class OutputFormat {
+  Bitmap,
+  Png,
+};
+
+// Converts the capture page at `path` into a bitmap at the same path with
+// its last four characters replaced by "bmp" (shot.html -> shot.bmp), or
+// by "png" for a PNG.
+//
+// Returns true when the file was written. `message` is cleared on entry
+// and holds exactly one line on return: "Converted HTML-file successfully
+// to <output path>." or a text that starts with "Error: ". A failure leaves
+// no file behind and an existing file of that name byte-identical.
+// Nothing is thrown: even running out of memory ends in a message. Calls
+// share nothing, so several may run at once on different threads.
+bool ConvertHtmlFile(std::string path, std::string& message, OutputFormat format = OutputFormat::Bitmap) noexcept;
+
+// The output path for a page path in `format`.
+std::string OutputPathFor(const std::string& page_path, OutputFormat format);
+
+}  // namespace quillet
