@@ -5,12 +5,13 @@ SANITIZE_DIR := build/sanitize
 BENCH_DIR    := build/bench
 FUZZ_DIR     := build/fuzz
 PACKAGE_DIR  := build/package
+WINDOWS_DIR  := build/windows
 FUZZ_SECONDS ?= 300
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS  ?=
 PREFIX       ?= /usr/local
 
-.PHONY: all deps build build-sanitize build-fuzz fuzz test bench run install package screenshots clean
+.PHONY: all deps build build-sanitize build-fuzz windows test-windows fuzz test bench run install package screenshots clean
 
 all: build
 
@@ -30,13 +31,23 @@ build-fuzz: deps
 	cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 
+# The Windows programs, cross-built with MinGW-w64, and their tests.
+windows: deps
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+# The Windows test suites, run under Wine in a prefix inside $(WINDOWS_DIR).
+test-windows: windows
+	scripts/wine-test $(WINDOWS_DIR)
+
 fuzz: build-fuzz
 	fuzz/run $(FUZZ_DIR)/quillet_page_fuzzer $(FUZZ_SECONDS) $(FUZZ_DIR)/long_run
 
-test: build build-sanitize build-fuzz
+test: build build-sanitize build-fuzz windows
 	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	JOBS=$(JOBS) scripts/wine-test $(WINDOWS_DIR)
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DQUILLET_BENCH=ON -DQUILLET_TESTS=OFF -DQUILLET_WINDOW=OFF

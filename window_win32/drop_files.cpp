@@ -13,7 +13,7 @@
 #include "window_win32/dropped_files.h"
 #include "window_win32/log_box.h"
 #include "window_win32/quillet_dlg.h"
-#include "window_win32/wide_text.h"
+#include "conversion/wide_text_win32.h"
 
 namespace quillet {
 
@@ -39,7 +39,7 @@ void CQuilletDlg::Started(std::size_t total) {
   SendMessageW(ProgressBar(), PBM_SETPOS, 0, 0);
 }
 
-void CQuilletDlg::Appended(std::string_view text) { AppendLogText(LogBox(), Utf16FromWtf8(text)); }
+void CQuilletDlg::Appended(std::string_view text) { AppendLogText(LogBox(), WideFromUtf8(text)); }
 
 void CQuilletDlg::Advanced(std::size_t done) {
   SendMessageW(ProgressBar(), PBM_SETPOS, static_cast<WPARAM>(ProgressValue(done)), 0);

@@ -1,6 +1,6 @@
 #include "window_win32/dropped_files.h"
 
-#include "window_win32/wide_text.h"
+#include "conversion/wide_text_win32.h"
 
 namespace quillet {
 
@@ -22,7 +22,7 @@ std::vector<std::string> DroppedPaths(HDROP drop) {
   const UINT count = DragQueryFileW(drop, kCountQuery, nullptr, 0);
   std::vector<std::string> paths;
   paths.reserve(count);
-  for (UINT i = 0; i < count; ++i) paths.push_back(Wtf8FromUtf16(DroppedPath(drop, i)));
+  for (UINT i = 0; i < count; ++i) paths.push_back(Utf8FromWide(DroppedPath(drop, i)));
   return paths;
 }
 

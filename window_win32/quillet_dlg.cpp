@@ -6,7 +6,7 @@
 #include "window_win32/resource_text.h"
 #include "window_win32/system_menu.h"
 #include "window_win32/welcome_text.h"
-#include "window_win32/wide_text.h"
+#include "conversion/wide_text_win32.h"
 #include "window_win32/window_placement.h"
 
 namespace quillet {
@@ -103,7 +103,7 @@ BOOL CQuilletDlg::OnInitDialog() {
   SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
   DragAcceptFiles(m_hWnd, TRUE);
   LiftTextLimit(LogBox());
-  SetLogText(LogBox(), Utf16FromWtf8(WelcomeText()));
+  SetLogText(LogBox(), WideFromUtf8(WelcomeText()));
   // The focus goes where the template puts it: on "End".
   return TRUE;
 }
