@@ -69,10 +69,13 @@ package: deps
 	cd $(PACKAGE_DIR) && cpack -G DEB
 
 # Pictures of the real window for the README, taken offscreen.
-screenshots: build
+screenshots: build windows
 	cmake --build $(BUILD_DIR) --target quillet-screenshots -j $(JOBS)
 	mkdir -p docs/screenshots
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/quillet-screenshots docs/screenshots
+	cmake --build $(WINDOWS_DIR) --target quillet-windows-screenshots -j $(JOBS)
+	cd docs/screenshots && WINEPREFIX=$(CURDIR)/$(WINDOWS_DIR)/wine \
+	  $(CURDIR)/scripts/wine-desktop-run $(CURDIR)/$(WINDOWS_DIR)/quillet-windows-screenshots.exe
 
 clean:
 	rm -rf $(BUILD_DIR)
