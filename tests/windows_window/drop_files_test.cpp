@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "win32_test_support.h"
+#include "window_win32/dropped_files.h"
 #include "window_win32/quillet_dlg.h"
 
 namespace {
@@ -255,6 +256,22 @@ TEST_F(DropFilesTest, LongReportIsKeptWhole) {
   EXPECT_EQ(lines[2 + 299 * 2], L"No html-file: " + paths[299]);
   EXPECT_EQ(lines.back(), L"--- Converted 0 of 300 files! ---");
   EXPECT_GT(WindowText(log_).size(), 32767u);
+}
+
+// The shell's list, read back: every path whole, in the shell's order,
+// in UTF-8; a lone surrogate, which a Windows name may hold, in its
+// three-byte form so that it finds the same file again.
+TEST(DroppedPathsTest, EveryPathIsReadWholeInUtf8) {
+  const std::wstring long_path = L"C:\\caps\\" + std::wstring(300, L'a') + L".html";
+  const std::vector<std::wstring> dropped = {
+      L"C:\\caps\\shot.html", long_path, L"C:\\caps\\\u00fc\u65e5.html", std::wstring(L"C:\\x\xD800y.html"), L"D:\\"};
+  const std::vector<std::string> expected = {
+      "C:\\caps\\shot.html", "C:\\caps\\" + std::string(300, 'a') + ".html", "C:\\caps\\\xc3\xbc\xe6\x97\xa5.html",
+      "C:\\x\xed\xa0\x80y.html", "D:\\"};
+  HDROP drop = MakeDrop(dropped);
+  ASSERT_NE(drop, nullptr);
+  EXPECT_EQ(quillet::DroppedPaths(drop), expected);
+  DragFinish(drop);
 }
 
 }  // namespace
