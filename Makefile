@@ -62,11 +62,12 @@ install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # A Debian package of what `make install` installs, in $(PACKAGE_DIR);
-# its dependencies come from dpkg-shlibdeps.
-package: deps
+# its dependencies come from dpkg-shlibdeps. Beside it, the Windows zip.
+package: deps windows
 	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DQUILLET_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(PACKAGE_DIR) -j $(JOBS)
 	cd $(PACKAGE_DIR) && cpack -G DEB
+	cd $(WINDOWS_DIR) && cpack -G ZIP -B $(CURDIR)/$(PACKAGE_DIR)
 
 # Pictures of the real window for the README, taken offscreen.
 screenshots: build windows
