@@ -38,7 +38,8 @@ void AppendLogText(HWND box, std::wstring_view text) {
 }
 
 void ScrollLastLinesToTop(HWND box, int lines) {
-  // Appending has followed the end; the count is taken from the top.
+  // Appending has carried the view along to the end, and EM_LINESCROLL
+  // counts from wherever the view stands: back to the top first.
   SendMessageW(box, WM_VSCROLL, SB_TOP, 0);
   const auto count = static_cast<int>(SendMessageW(box, EM_GETLINECOUNT, 0, 0));
   if (count > lines) SendMessageW(box, EM_LINESCROLL, 0, count - lines);
