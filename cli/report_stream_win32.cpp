@@ -28,7 +28,9 @@ void WriteToConsole(HANDLE console, const std::wstring& text) {
   std::size_t left = text.size();
   while (left > 0) {
     DWORD written = 0;
-    const auto now = static_cast<DWORD>(left < 8192 ? left : 8192);
+    auto now = static_cast<DWORD>(left < 8192 ? left : 8192);
+    // A pair of surrogates goes out in one piece.
+    if (now < left && next[now - 1] >= 0xD800 && next[now - 1] <= 0xDBFF) --now;
     if (!WriteConsoleW(console, next, now, &written, nullptr) || written == 0) return;
     next += written;
     left -= written;

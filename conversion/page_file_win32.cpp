@@ -32,8 +32,9 @@ PageFile::~PageFile() {
 
 PageOpen PageFile::Open(const std::string& path) {
   const std::wstring wide = FileApiPath(path);
-  // Refused by name before any open: opening a device may already wait.
-  if (NamesADevice(wide)) return PageOpen::CannotOpen;
+  // Refused by name before any open: opening a device may already wait,
+  // and a stream is no page of its own.
+  if (NamesADevice(wide) || NamesAStream(wide)) return PageOpen::CannotOpen;
   // Others may go on reading, writing, renaming or deleting the page, as
   // on Linux; a program that holds the page locked keeps it from us.
   HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -25,7 +25,7 @@ HANDLE HandleOf(int descriptor) { return reinterpret_cast<HANDLE>(::_get_osfhand
 // does not exist.
 bool MayReplace(const std::string& target) {
   const std::wstring wide = FileApiPath(target);
-  if (NamesADevice(wide)) return false;
+  if (NamesADevice(wide) || NamesAStream(wide)) return false;
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
   return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;

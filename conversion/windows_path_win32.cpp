@@ -70,4 +70,10 @@ bool NamesADevice(std::wstring_view path) {
   return std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end() || IsNumberedDevice(stem);
 }
 
+bool NamesAStream(std::wstring_view path) {
+  if (StartsWith(path, L"\\\\?\\")) path.remove_prefix(4);
+  if (path.size() >= 2 && path[1] == L':' && std::iswalpha(path[0])) path.remove_prefix(2);
+  return path.find(L':') != std::wstring_view::npos;
+}
+
 }  // namespace quillet

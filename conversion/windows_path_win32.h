@@ -18,4 +18,10 @@ std::wstring FileApiPath(std::string_view path);
 // (aux.html is the serial port, not a page).
 bool NamesADevice(std::wstring_view path);
 
+// True when `path` names a stream of a file (C:\caps\shot.html:x.html)
+// rather than the file: a colon anywhere but after the drive letter. A
+// stream's temporary file would be a stream of a new, empty file that a
+// failure could not take away again.
+bool NamesAStream(std::wstring_view path);
+
 }  // namespace quillet

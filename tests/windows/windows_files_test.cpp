@@ -147,6 +147,15 @@ TEST(WindowsFiles, DevicesAreRefusedWithoutWaiting) {
   EXPECT_TRUE(dir.Entries().empty());
 }
 
+TEST(WindowsFiles, AStreamOfAPageIsNoPage) {
+  testing::TempDir dir;
+  Write(dir.File("shot.html"), kPage);
+  std::string message;
+  EXPECT_FALSE(ConvertHtmlFile(dir.File("shot.html:hidden.html"), message));
+  EXPECT_EQ(message, "Error: Couldn't open HTML-file: " + dir.File("shot.html:hidden.html"));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"shot.html"}));
+}
+
 TEST(WindowsFiles, NamesThatMerelyResembleDevicesAreFiles) {
   testing::TempDir dir;
   for (const std::string stem : {"console", "nul_", "com10", "lpt", "auxiliary"}) {

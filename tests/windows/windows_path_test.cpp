@@ -53,5 +53,21 @@ TEST(NamesADevice, ReservedNamesInAnyFolderAndTheDeviceSpace) {
   }
 }
 
+TEST(NamesAStream, AColonAnywhereButAfterTheDriveLetter) {
+  const std::pair<const wchar_t*, bool> cases[] = {
+      {L"C:\\caps\\shot.html", false},
+      {L"shot.html", false},
+      {L"\\\\?\\C:\\caps\\shot.html", false},
+      {L"\\\\server\\share\\shot.html", false},
+      {L"C:\\caps\\shot.html:hidden.html", true},
+      {L"shot.html:hidden.html", true},
+      {L"C:shot.html:$DATA", true},
+      {L"\\\\?\\C:\\caps\\x:y.html", true},
+  };
+  for (const auto& [path, stream] : cases) {
+    EXPECT_EQ(NamesAStream(path), stream) << std::string(path, path + wcslen(path));
+  }
+}
+
 }  // namespace
 }  // namespace quillet
