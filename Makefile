@@ -70,10 +70,13 @@ package: deps windows
 	cd $(WINDOWS_DIR) && cpack -G ZIP -B $(CURDIR)/$(PACKAGE_DIR)
 
 # Pictures of the real window for the README, taken offscreen.
-screenshots: build
+screenshots: build windows
 	cmake --build $(BUILD_DIR) --target quillet-screenshots -j $(JOBS)
 	mkdir -p docs/screenshots
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/quillet-screenshots docs/screenshots
+	cmake --build $(WINDOWS_DIR) --target quillet-windows-screenshots -j $(JOBS)
+	cd docs/screenshots && WINEPREFIX=$(CURDIR)/$(WINDOWS_DIR)/wine \
+	  $(CURDIR)/scripts/wine-desktop-run $(CURDIR)/$(WINDOWS_DIR)/quillet-windows-screenshots.exe
 
 clean:
 	rm -rf $(BUILD_DIR)
