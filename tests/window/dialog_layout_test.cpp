@@ -115,7 +115,7 @@ void DialogLayoutTest::controls_data() {
   QTest::newRow("about: name") << int(kAbout) << 0 << id::kNoControl << "QLabel" << "Quillet"
                                << QRect(7, 14, 114, 8);
   QTest::newRow("about: credit") << int(kAbout) << 1 << id::kNoControl << "QLabel"
-                                 << "Written by the Quillet developers" << QRect(7, 26, 114, 8);
+                                 << "By the Quillet developers" << QRect(7, 26, 114, 8);
   QTest::newRow("about: sentence")
       << int(kAbout) << 2 << id::kNoControl << "QLabel"
       << "Converts the html files of a game server's screen-capture add-on into the final image."

@@ -23,7 +23,7 @@ const QString kWelcome =
     "The converted files are saved in the same folder as the input files and\n"
     "they have thesame name.\n"
     "\n"
-    "Written by the Quillet developers";
+    "By the Quillet developers";
 
 // How a test tries to end the window.
 enum Ending { kEscape, kEnter, kEnterInLogBox, kCloseBox, kHelpKey };

@@ -19,7 +19,7 @@ const std::wstring kWelcome =
     L"The converted files are saved in the same folder as the input files and\r\n"
     L"they have thesame name.\r\n"
     L"\r\n"
-    L"Written by the Quillet developers";
+    L"By the Quillet developers";
 
 // Border and scroll bars are left out of the styles: the log box shows its
 // scroll bars only while the text needs them, and both controls draw the

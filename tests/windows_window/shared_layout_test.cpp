@@ -2,8 +2,6 @@
 // its numbers from the shared tables; this one is built by the system from
 // quillet.rc. Both dialogs, as the system created them, are held against
 // the tables: id, class, text and rectangle of every control, in order.
-#if __has_include("window/resources/dialog_templates.h")
-
 #include <windows.h>
 
 #include <span>
@@ -66,5 +64,3 @@ TEST(SharedLayoutTest, AboutBoxFollowsTheSharedTable) {
 }
 
 }  // namespace
-
-#endif

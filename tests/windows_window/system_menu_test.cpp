@@ -23,7 +23,7 @@ constexpr UINT kAboutCommand = 0x10;
 
 const ExpectedControl kAboutControls[] = {
     {-1, L"Static", L"Quillet", 7, 14, 114, 8, SS_NOPREFIX},
-    {-1, L"Static", L"Written by the Quillet developers", 7, 26, 114, 8, 0},
+    {-1, L"Static", L"By the Quillet developers", 7, 26, 114, 8, 0},
     {-1, L"Static", L"Converts the html files of a game server's screen-capture add-on into the final image.", 7, 41,
      135, 25, 0},
     {1, L"Button", L"OK", 92, 69, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},

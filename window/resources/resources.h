@@ -27,6 +27,6 @@ namespace quillet {
 // String 101, UTF-8.
 inline constexpr std::string_view kAboutMenuText = "&Info \xc3\xbc" "ber Quillet...";
 
-inline constexpr std::string_view kAuthorCredit = "Written by the Quillet developers";
+inline constexpr std::string_view kAuthorCredit = "By the Quillet developers";
 
 }  // namespace quillet
