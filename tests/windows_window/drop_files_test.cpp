@@ -64,12 +64,10 @@ LRESULT CALLBACK RecordBarPaint(HWND window, UINT message, WPARAM wparam, LPARAM
   return CallWindowProcW(g_bar_procedure, window, message, wparam, lparam);
 }
 
-class DropFilesTest : public ::testing::Test {
+class DropFilesTest : public OpenMainDialog {
  protected:
   void SetUp() override {
-    window_ = dialog_.Create();
-    ASSERT_NE(window_, nullptr);
-    PumpMessages();
+    OpenMainDialog::SetUp();
     log_ = GetDlgItem(window_, 1000);
     bar_ = GetDlgItem(window_, 1003);
     Record();
@@ -110,8 +108,6 @@ class DropFilesTest : public ::testing::Test {
   }
 
   TempFolder folder_;
-  quillet::CQuilletDlg dialog_{GetModuleHandleW(nullptr)};
-  HWND window_ = nullptr;
   HWND log_ = nullptr;
   HWND bar_ = nullptr;
 };

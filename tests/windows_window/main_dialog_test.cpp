@@ -32,17 +32,7 @@ const ExpectedControl kMainControls[] = {
     {1003, L"msctls_progress32", L"", 7, 41, 269, 13, PBS_SMOOTH},
 };
 
-class MainDialogTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    window_ = dialog_.Create();
-    ASSERT_NE(window_, nullptr);
-    PumpMessages();
-  }
-
-  quillet::CQuilletDlg dialog_{GetModuleHandleW(nullptr)};
-  HWND window_ = nullptr;
-};
+using MainDialogTest = OpenMainDialog;
 
 TEST_F(MainDialogTest, ControlsComeFromTheTemplate) {
   // The log box holds the welcome text; the table's empty text is for the

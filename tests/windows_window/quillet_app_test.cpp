@@ -21,21 +21,27 @@ struct MainSeen {
 };
 
 MainSeen g_main_seen;
+int g_ticks_left = 0;
 
 BOOL CALLBACK PressEndOnMain(HWND window, LPARAM) {
   if (ClassName(window) != L"#32770") return TRUE;
-  g_main_seen = {true, IsWindowVisible(window) != FALSE, WindowText(window), WindowText(GetDlgItem(window, 1000))};
+  const bool visible = IsWindowVisible(window) != FALSE;
+  // The dialog manager shows the window once its loop first runs idle; on
+  // a busy machine a tick may come before that. Two seconds are plenty.
+  if (!visible && --g_ticks_left > 0) return FALSE;
+  g_main_seen = {true, visible, WindowText(window), WindowText(GetDlgItem(window, 1000))};
   SendMessageW(GetDlgItem(window, IDOK), BM_CLICK, 0, 0);
   return FALSE;
 }
 
 void CALLBACK OnMainOpen(HWND, UINT, UINT_PTR timer, DWORD) {
-  KillTimer(nullptr, timer);
   EnumThreadWindows(GetCurrentThreadId(), PressEndOnMain, 0);
+  if (g_main_seen.found) KillTimer(nullptr, timer);
 }
 
 TEST(QuilletAppTest, InitInstanceRunsTheMainWindowUntilEndAndReturnsFalse) {
   g_main_seen = {};
+  g_ticks_left = 40;
   const UINT_PTR timer = SetTimer(nullptr, 0, 50, OnMainOpen);
   quillet::CQuilletApp app;
   EXPECT_EQ(app.InitInstance(GetModuleHandleW(nullptr)), FALSE);

@@ -68,9 +68,12 @@ BOOL CALLBACK FindAbout(HWND window, LPARAM) {
   return FALSE;
 }
 
+// The dialog manager shows a modal box once its loop first runs idle, so
+// on a busy machine the first ticks may come before it is shown: look
+// again at every tick until it is there.
 void CALLBACK CloseAboutBox(HWND, UINT, UINT_PTR timer, DWORD) {
-  KillTimer(nullptr, timer);
   EnumThreadWindows(GetCurrentThreadId(), FindAbout, 0);
+  if (g_seen) KillTimer(nullptr, timer);
 }
 
 // Sends the system command to the main window as the system menu does and
@@ -85,17 +88,7 @@ std::optional<AboutSeen> SendSysCommand(HWND main, WPARAM command) {
   return g_seen;
 }
 
-class SystemMenuTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    window_ = dialog_.Create();
-    ASSERT_NE(window_, nullptr);
-    PumpMessages();
-  }
-
-  quillet::CQuilletDlg dialog_{GetModuleHandleW(nullptr)};
-  HWND window_ = nullptr;
-};
+using SystemMenuTest = OpenMainDialog;
 
 TEST_F(SystemMenuTest, AboutEntryEndsTheSystemMenu) {
   HMENU menu = GetSystemMenu(window_, FALSE);

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "window_win32/quillet_dlg.h"
+
 namespace quillet::win32_testing {
 
 // Handles every message waiting for this thread, as a message loop would.
@@ -61,5 +65,19 @@ bool ReadFileBytes(const std::wstring& path, std::string& bytes);
 bool FileExists(const std::wstring& path);
 // Names in `folder`, sorted, without "." and "..".
 std::vector<std::wstring> FolderEntries(const std::wstring& folder);
+
+// A test with the main window open, created from its template in this
+// program's resources and shown.
+class OpenMainDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = dialog_.Create();
+    ASSERT_NE(window_, nullptr);
+    PumpMessages();
+  }
+
+  CQuilletDlg dialog_{GetModuleHandleW(nullptr)};
+  HWND window_ = nullptr;
+};
 
 }  // namespace quillet::win32_testing
