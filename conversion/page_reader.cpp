@@ -147,7 +147,7 @@ bool ScanValues(PageSource& source, OnValues&& on_values) {
   PageChunks chunks(source);
   // A value takes at least two bytes: its character and its line feed.
   std::vector<std::uint8_t>& values = source.value_buffer();
-  values.resize(PageChunks::kChunkSize / 2 + kBlockBytes);
+  values.resize(source.chunk_size() / 2 + kBlockBytes);
   PagePiece piece;
   // Relative to the current piece: a line may have started in the last one.
   std::ptrdiff_t line_start = 0;
