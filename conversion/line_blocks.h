@@ -85,6 +85,15 @@ inline BlockMarks ScanBlock(const std::uint8_t* block) {
   return {MatchMask(block, '\n'), MatchMask(block, '\r')};
 }
 
+// std::popcount is one instruction on processors that have it and a
+// library call on the others: the hot loops that count bits are built for
+// both, and the loader picks the one the processor runs.
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#define QUILLET_COUNTS_BITS __attribute__((target_clones("popcnt", "default")))
+#else
+#define QUILLET_COUNTS_BITS
+#endif
+
 // Bits for the bytes of a block that belong to the page when only
 // `remaining` bytes of it are left.
 inline std::uint64_t BlockValidBits(std::size_t remaining) {

@@ -177,7 +177,7 @@ bool ScanValues(PageSource& source, OnValues&& on_values) {
 
 }  // namespace
 
-ValueCount CountValues(PageSource& source) {
+QUILLET_COUNTS_BITS ValueCount CountValues(PageSource& source) {
   ValueCount count;
   std::uint64_t lines_before = 0;
   // The previous block's characters and CR LF marks, for lines that cross
