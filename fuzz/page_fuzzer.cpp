@@ -7,7 +7,6 @@
 //    chunks, so that it crosses the seam between two chunks many times,
 //    ends the same way.
 // A broken promise aborts, which libFuzzer keeps as a crash.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,8 +27,11 @@ namespace quillet::fuzz {
 
 namespace {
 
-// Far beyond any bitmap worth comparing, far below what slows the search.
-constexpr std::size_t kBitmapCap = 1 << 20;
+// Bitmaps up to this size are compared with the model's. It is four times
+// the conversion's 64 KB output buffer, so that bitmaps that fill it again
+// and again are compared, and far below the megabytes a packed page of a
+// few kilobytes can claim, which would slow the search to a crawl.
+constexpr std::size_t kBitmapCap = 1 << 18;
 // The small chunks: from one block of 64 bytes to this many blocks.
 constexpr std::uint64_t kSmallChunkBlocks = 16;
 
@@ -50,8 +52,9 @@ bool IsRefusal(PageOutcome::Kind kind) {
   return kind == PageOutcome::OverlongLine || kind == PageOutcome::TooFewValues;
 }
 
-// What one page costs beyond its own bytes, kept from page to page: fresh
-// buffers of this size for every page would cost more than converting it.
+// The buffers a conversion needs (a 128 KB chunk, the values, the bitmap),
+// kept from page to page: under the sanitizers, fresh ones for every page
+// cost more than converting it.
 struct Workspace {
   ShiftedPage page;
   // A page of its own, or the buffers would change size at every page.
