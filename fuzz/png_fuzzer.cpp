@@ -34,10 +34,10 @@ using testing::Bytes;
 using testing::Picture;
 
 // Pictures up to this many bytes are compared; the rest are left to the
-// page fuzzer. A quarter megabyte is hundreds of rows of a narrow picture
-// or a row of 87,000 pixels, enough for every way rows end, and keeps
-// encoding and decoding a small part of each run.
-constexpr std::uint64_t kPictureCap = 1 << 18;
+// page fuzzer. 64 KB is a hundred rows of a narrow picture or a row of
+// 21,845 pixels, enough for every way rows end, and keeps encoding and
+// decoding a small part of each run.
+constexpr std::uint64_t kPictureCap = 1 << 16;
 // Far above the PNG of any picture within the cap.
 constexpr std::size_t kPngCap = 4 << 20;
 

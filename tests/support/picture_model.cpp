@@ -23,6 +23,7 @@ Picture PictureOfBitmap(const Bytes& bitmap) {
   const std::uint64_t wanted = std::uint64_t{picture.width} * field(22);
   const std::uint64_t pixels = std::min<std::uint64_t>((bitmap.size() - 54) / 3, wanted);
   picture.height = static_cast<std::uint32_t>((pixels + picture.width - 1) / picture.width);
+  picture.pixels.reserve(std::uint64_t{picture.width} * picture.height * 3);
   for (std::uint32_t row = picture.height; row-- > 0;) {
     for (std::uint64_t pixel = std::uint64_t{row} * picture.width; pixel < (row + 1ull) * picture.width; ++pixel) {
       for (std::uint64_t byte = 0; byte < 3; ++byte) {
