@@ -5,12 +5,13 @@ SANITIZE_DIR := build/sanitize
 BENCH_DIR    := build/bench
 FUZZ_DIR     := build/fuzz
 PACKAGE_DIR  := build/package
+WINDOWS_DIR  := build/windows
 FUZZ_SECONDS ?= 300
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS  ?=
 PREFIX       ?= /usr/local
 
-.PHONY: all deps build build-sanitize build-fuzz fuzz test bench run install package screenshots clean
+.PHONY: all deps build build-sanitize build-fuzz windows test-windows fuzz test bench run install package screenshots clean
 
 all: build
 
@@ -31,17 +32,27 @@ build-fuzz: deps
 	cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 
+# The Windows programs, cross-built with MinGW-w64, and their tests.
+windows: deps
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+# The Windows test suites, run under Wine in a prefix inside $(WINDOWS_DIR).
+test-windows: windows
+	scripts/wine-test $(WINDOWS_DIR)
+
 fuzz: build-fuzz
 	fuzz/run $(FUZZ_DIR)/quillet_page_fuzzer $(FUZZ_SECONDS) $(FUZZ_DIR)/long_page_run
 	fuzz/run $(FUZZ_DIR)/quillet_png_fuzzer $(FUZZ_SECONDS) $(FUZZ_DIR)/long_png_run
 
-test: build build-sanitize build-fuzz
+test: build build-sanitize build-fuzz windows
 	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	JOBS=$(JOBS) scripts/wine-test $(WINDOWS_DIR)
 
 bench: deps
-	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DQUILLET_BENCH=ON -DQUILLET_TESTS=OFF -DQUILLET_WINDOW=OFF
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DQUILLET_BENCH=ON -DQUILLET_TESTS=OFF
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	bench/run $(BENCH_DIR)
 
@@ -53,17 +64,21 @@ install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # A Debian package of what `make install` installs, in $(PACKAGE_DIR);
-# its dependencies come from dpkg-shlibdeps.
-package: deps
+# its dependencies come from dpkg-shlibdeps. Beside it, the Windows zip.
+package: deps windows
 	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DQUILLET_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(PACKAGE_DIR) -j $(JOBS)
 	cd $(PACKAGE_DIR) && cpack -G DEB
+	cd $(WINDOWS_DIR) && cpack -G ZIP -B $(CURDIR)/$(PACKAGE_DIR)
 
 # Pictures of the real window for the README, taken offscreen.
-screenshots: build
+screenshots: build windows
 	cmake --build $(BUILD_DIR) --target quillet-screenshots -j $(JOBS)
 	mkdir -p docs/screenshots
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/quillet-screenshots docs/screenshots
+	cmake --build $(WINDOWS_DIR) --target quillet-windows-screenshots -j $(JOBS)
+	cd docs/screenshots && WINEPREFIX=$(CURDIR)/$(WINDOWS_DIR)/wine \
+	  $(CURDIR)/scripts/wine-desktop-run $(CURDIR)/$(WINDOWS_DIR)/quillet-windows-screenshots.exe
 
 clean:
 	rm -rf $(BUILD_DIR)

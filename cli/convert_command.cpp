@@ -1,10 +1,13 @@
 #include "cli/convert_command.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 #include <thread>
 
+#include "cli/process_setup.h"
 #include "conversion/drop_batch.h"
 
 namespace quillet {
@@ -27,18 +30,29 @@ constexpr const char* kUsage =
     "2 for a usage error.\n";
 
 // Prints the report as the batch goes, so a long batch shows its progress.
+// A report that cannot be written (a full disk, a reader gone) is not
+// written further, but every file is still converted: a conversion is
+// never cut in half for it.
 class PrintingObserver : public BatchObserver {
  public:
   explicit PrintingObserver(std::FILE* out) : out_(out) {}
   void Started(std::size_t) override {}
-  void Appended(std::string_view text) override {
-    std::fwrite(text.data(), 1, text.size(), out_);
-    std::fflush(out_);
-  }
+  void Appended(std::string_view text) override { Print(text); }
   void Advanced(std::size_t) override {}
+
+  void Print(std::string_view text) {
+    if (error_ != 0) return;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0) {
+      error_ = errno != 0 ? errno : EIO;
+    }
+  }
+  // The reason the report could not be written, or 0.
+  int error() const { return error_; }
 
  private:
   std::FILE* out_;
+  int error_ = 0;
 };
 
 // More threads than this would only cost memory: conversions wait for the
@@ -117,10 +131,15 @@ int RunConvertCommand(const std::vector<std::string>& arguments, std::FILE* out,
     std::fputs("quillet-convert " QUILLET_VERSION "\n", out);
     return kAllConverted;
   }
+  BatchOptions batch = line.batch;
+  batch.jobs = std::min(batch.jobs, JobsTheOpenFileLimitAllows());
   PrintingObserver observer(out);
-  const BatchOutcome outcome = RunDropBatch(line.files, observer, line.batch);
-  std::fputs("\n", out);
-  std::fflush(out);
+  const BatchOutcome outcome = RunDropBatch(line.files, observer, batch);
+  observer.Print("\n");
+  if (observer.error() != 0) {
+    std::fprintf(err, "quillet-convert: couldn't write the report: %s\n", std::strerror(observer.error()));
+    return kSomeNotConverted;
+  }
   return outcome.converted == outcome.total ? kAllConverted : kSomeNotConverted;
 }
 

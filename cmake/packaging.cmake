@@ -1,3 +1,20 @@
+if(WIN32)
+  # `make package` on the Windows build: a zip of both programs, the README
+  # and how to use them on Windows. The window comes from window_win32/
+  # once that is built.
+  if(TARGET quillet)
+    install(TARGETS quillet RUNTIME DESTINATION .)
+  endif()
+  install(FILES README.md docs/windows/using-quillet-on-windows.txt DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME quillet)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_FILE_NAME quillet-${PROJECT_VERSION}-win64)
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
+
 # `make package`: a Debian package of what `make install` installs, both
 # programs, the desktop entry, the icons and the manual page, under /usr.
 set(CPACK_GENERATOR DEB)

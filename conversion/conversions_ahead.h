@@ -22,7 +22,9 @@ struct ConversionResult {
 
 class ConversionsAhead {
  public:
-  // Starts converting `pages`, in their order, on up to `jobs` threads.
+  // Starts converting `pages`, in their order, on up to `jobs` threads. A
+  // page that reads or writes what an earlier page writes or reads waits
+  // until every page before it is done (batch_places.h).
   // With one job or one page, or when no thread can be started, each page
   // is converted only when it is taken, on the taking thread.
   ConversionsAhead(std::vector<std::string> pages, OutputFormat format, unsigned jobs);
@@ -40,14 +42,19 @@ class ConversionsAhead {
     bool finished = false;
   };
   void Work();
+  // Waits until every page before `index` is converted. False when the
+  // batch stops meanwhile.
+  bool AwaitTurn(std::size_t index);
 
   const std::vector<std::string> pages_;
   const OutputFormat format_;
-  std::vector<Slot> slots_;  // guarded by mutex_
+  std::vector<bool> waits_turn_;
+  std::vector<Slot> slots_;           // guarded by mutex_
+  std::size_t finished_in_order_ = 0;  // guarded by mutex_: slots before it are finished
   std::mutex mutex_;
   std::condition_variable finished_;
   std::atomic<std::size_t> next_{0};
-  std::atomic<bool> stopping_{false};
+  std::atomic<bool> stopping_{false};  // set under mutex_, so that a waiting page hears it
   std::vector<std::thread> threads_;
 };
 

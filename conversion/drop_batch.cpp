@@ -36,6 +36,10 @@ BatchOutcome RunDropBatch(const std::vector<std::string>& paths, BatchObserver& 
       observer.Appended(NoHtmlFileLine(path));
     }
     observer.Advanced(i + 1);
+    if (i + 1 < paths.size() && observer.StopRequested()) {
+      outcome.stopped = true;
+      return outcome;
+    }
   }
   observer.Appended(CountLine(outcome.converted, outcome.total));
   return outcome;

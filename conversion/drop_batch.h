@@ -26,11 +26,15 @@ class BatchObserver {
   // its message comes next. Only these events, never the report's text,
   // tell which files a batch wrote: a file name can read like any line.
   virtual void Converted(const std::string& output_path) { static_cast<void>(output_path); }
+  // Asked once a file is finished, before the next one starts: true ends
+  // the batch there, without its count line (the window is closing).
+  virtual bool StopRequested() { return false; }
 };
 
 struct BatchOutcome {
   std::size_t converted = 0;
   std::size_t total = 0;
+  bool stopped = false;  // ended early because the observer asked
 };
 
 // True when the last five characters of `path` are exactly ".html".

@@ -7,6 +7,7 @@
 #include "conversion/png_picture.h"
 #include "conversion/replacing_file.h"
 #include "conversion/report_text.h"
+#include "conversion/spill_file.h"
 
 namespace quillet {
 
@@ -43,17 +44,20 @@ void Describe(std::string& message, std::string_view text) noexcept {
 bool Convert(const std::string& path, std::string& message, OutputFormat format) {
   const std::string output_path = OutputPathFor(path, format);
   PageFile page;
-  if (page.Open(path) != PageOpen::Opened) {
-    message = CannotOpenMessage(path);
-    return false;
+  switch (page.Open(path)) {
+    case PageOpen::Opened: break;
+    case PageOpen::CannotOpen: message = CannotOpenMessage(path); return false;
+    case PageOpen::NoDescriptorLeft: message = NoDescriptorToOpenMessage(path); return false;
   }
   ReplacingFile output;
   if (!output.Create(output_path)) {
-    message = CannotCreateMessage(FileKind(format), output_path);
+    message = output.out_of_descriptors() ? NoDescriptorToCreateMessage(FileKind(format), output_path)
+                                          : CannotCreateMessage(FileKind(format), output_path);
     return false;
   }
+  SpillFile spill(output_path);
   const PageOutcome outcome =
-      format == OutputFormat::Png ? ConvertPageToPng(page, output) : ConvertPage(page, output);
+      format == OutputFormat::Png ? ConvertPageToPng(page, output, &spill) : ConvertPage(page, output);
   if (outcome.kind != PageOutcome::Converted) {
     message = FailureMessage(outcome, path, output_path, format);
     return false;

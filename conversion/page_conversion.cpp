@@ -86,20 +86,21 @@ PageOutcome ConvertPage(PageSource& page, ByteOutput& bitmap) {
   return {PageOutcome::Converted};
 }
 
-PageOutcome ConvertPageToPng(PageSource& page, ByteOutput& png) {
+PageOutcome ConvertPageToPng(PageSource& page, ByteOutput& png, SpillFile* spill) {
   ValueCount count;
   PageHeader header;
   if (const PageOutcome refused = ReadCheckedHeader(page, count, header); refused.kind != PageOutcome::Converted) {
     return refused;
   }
-  PngPicture picture(header.width, header.height);
+  PngPicture picture(header.width, header.height, kPlainBandBytes, spill);
   if (picture.check() != PictureCheck::Ready) return Refusal(picture.check());
   ByteSink out(picture);
   switch (WritePixels(page, count, header, out)) {
     case PixelsOutcome::Written: break;
     // Only the picture stops taking bytes: when the data fills more rows
-    // than a PNG may have.
-    case PixelsOutcome::OutputStopped: return Refusal(picture.check());
+    // than a PNG may have, or when its rows could not be spilled.
+    case PixelsOutcome::OutputStopped:
+      return picture.spill_failed() ? PageOutcome{PageOutcome::WriteFailed} : Refusal(picture.check());
     case PixelsOutcome::Unreadable: return {PageOutcome::Unreadable};
   }
   if (const PictureCheck check = picture.Finish(); check != PictureCheck::Ready) return Refusal(check);

@@ -6,6 +6,7 @@
 
 #include "conversion/byte_sink.h"
 #include "conversion/page_text.h"
+#include "conversion/spill_file.h"
 
 namespace quillet {
 
@@ -31,7 +32,9 @@ PageOutcome ConvertPage(PageSource& page, ByteOutput& bitmap);
 
 // Writes the picture that the bitmap of `page` shows to `png`, as a PNG
 // as tall as the rows its data fills. A page whose picture a PNG cannot
-// show is refused before a single byte is written.
-PageOutcome ConvertPageToPng(PageSource& page, ByteOutput& png);
+// show is refused before a single byte is written. Rows beyond what
+// memory should hold go to `spill` (png_picture.h); without one, memory
+// holds them all.
+PageOutcome ConvertPageToPng(PageSource& page, ByteOutput& png, SpillFile* spill = nullptr);
 
 }  // namespace quillet

@@ -11,6 +11,7 @@ namespace quillet {
 enum class PageOpen {
   Opened,
   CannotOpen,  // missing, unreadable, or not a regular file
+  NoDescriptorLeft,  // the system gave the process no more open files
 };
 
 class PageFile : public PageSource {
@@ -20,8 +21,8 @@ class PageFile : public PageSource {
   PageFile(const PageFile&) = delete;
   PageFile& operator=(const PageFile&) = delete;
 
-  // Opens the regular file at `path`. A folder, FIFO or device is refused
-  // without blocking on it.
+  // Opens the regular file at `path`, however long the path is. A folder,
+  // FIFO or device is refused without blocking on it.
   PageOpen Open(const std::string& path);
   std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
 

@@ -5,19 +5,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "conversion/folder_posix.h"
+
 namespace quillet {
+
+namespace {
+
+PageOpen Refusal(int error) {
+  return error == EMFILE || error == ENFILE ? PageOpen::NoDescriptorLeft : PageOpen::CannotOpen;
+}
+
+}  // namespace
 
 PageFile::~PageFile() {
   if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 PageOpen PageFile::Open(const std::string& path) {
+  // Through its folder, so that a path longer than the system takes in
+  // one call opens all the same.
+  Folder folder;
+  if (!folder.OpenFolderOf(path)) return Refusal(errno);
   // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-  descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  descriptor_ = ::openat(folder.descriptor(), folder.name().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor_ < 0) return Refusal(errno);
   struct stat status {};
-  if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) {
-    return PageOpen::CannotOpen;
-  }
+  if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) return PageOpen::CannotOpen;
   return PageOpen::Opened;
 }
 

@@ -15,13 +15,14 @@ constexpr std::size_t kBandTarget = 1 << 20;
 
 }  // namespace
 
-PngPicture::PngPicture(std::uint32_t width, std::uint32_t height, std::size_t plain_band_bytes)
-    : plain_band_bytes_(plain_band_bytes), width_(width) {
+PngPicture::PngPicture(std::uint32_t width, std::uint32_t height, std::size_t plain_band_bytes, SpillFile* spill,
+                       std::size_t deflated_band_bytes)
+    : plain_band_bytes_(plain_band_bytes), deflated_band_bytes_(deflated_band_bytes), spill_(spill), width_(width) {
   Measure(height);
 }
 
 bool PngPicture::Store(std::span<const std::uint8_t> bytes) {
-  if (check_ != PictureCheck::Ready) return false;
+  if (check_ != PictureCheck::Ready || spill_failed_) return false;
   if (bytes.empty()) return true;
   // Pixel bytes beyond width x height pixels are no part of the picture.
   bytes = bytes.first(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), wanted_ - kept_)));
@@ -31,7 +32,7 @@ bool PngPicture::Store(std::span<const std::uint8_t> bytes) {
     return false;
   }
   Keep(bytes);
-  return true;
+  return !spill_failed_;
 }
 
 void PngPicture::Measure(std::uint32_t height) {
@@ -65,24 +66,34 @@ void PngPicture::Keep(std::span<const std::uint8_t> bytes) {
 
 void PngPicture::StoreBand() {
   StoredBand band;
-  if (plain_bands_held_ + filling_.size() <= plain_band_bytes_ || !Deflate(band)) {
+  if (plain_bands_held_ + filling_.size() <= plain_band_bytes_) {
     band.bytes = filling_;
     plain_bands_held_ += filling_.size();
+  } else {
+    std::span<const std::uint8_t> kept = DeflateFilling();
+    band.deflated = !kept.empty();
+    if (kept.empty()) kept = filling_;
+    band.size = kept.size();
+    if (spill_ == nullptr || deflated_bands_held_ + kept.size() <= deflated_band_bytes_) {
+      band.bytes.assign(kept.begin(), kept.end());
+      deflated_bands_held_ += kept.size();
+    } else {
+      band.spilled = true;
+      spill_failed_ = !spill_->Append(kept, band.offset);
+    }
   }
   bands_.push_back(std::move(band));
   filling_.clear();
 }
 
-bool PngPicture::Deflate(StoredBand& band) {
+std::span<const std::uint8_t> PngPicture::DeflateFilling() {
   if (deflating_.empty()) deflating_.resize(compressBound(static_cast<uLong>(band_bytes_)));
   uLongf size = static_cast<uLongf>(deflating_.size());
   const int result = compress2(deflating_.data(), &size, filling_.data(), static_cast<uLong>(filling_.size()),
                                Z_BEST_SPEED);
   if (result == Z_MEM_ERROR) throw std::bad_alloc();
-  if (result != Z_OK || size >= filling_.size()) return false;
-  band.bytes.assign(deflating_.begin(), deflating_.begin() + static_cast<std::ptrdiff_t>(size));
-  band.deflated = true;
-  return true;
+  if (result != Z_OK || size >= filling_.size()) return {};
+  return {deflating_.data(), size};
 }
 
 PictureCheck PngPicture::Finish() {
@@ -103,16 +114,28 @@ PictureCheck PngPicture::Finish() {
 std::span<const std::uint8_t> PngPicture::Band(std::size_t index) {
   if (index == bands_.size()) return filling_;
   const StoredBand& band = bands_[index];
-  if (!band.deflated) return band.bytes;
+  if (!band.deflated && !band.spilled) return band.bytes;
+  return Restore(band);
+}
+
+std::span<const std::uint8_t> PngPicture::Restore(const StoredBand& band) {
+  std::span<const std::uint8_t> stored = band.bytes;
+  if (band.spilled) {
+    reading_.resize(band.size);
+    if (!spill_->ReadAt(band.offset, reading_)) return {};
+    if (!band.deflated) return reading_;
+    stored = reading_;
+  }
+  if (deflating_.size() < band_bytes_) deflating_.resize(band_bytes_);
   uLongf size = static_cast<uLongf>(band_bytes_);
-  const int result =
-      uncompress(deflating_.data(), &size, band.bytes.data(), static_cast<uLong>(band.bytes.size()));
+  const int result = uncompress(deflating_.data(), &size, stored.data(), static_cast<uLong>(stored.size()));
   if (result != Z_OK || size != band_bytes_) return {};
   return {deflating_.data(), band_bytes_};
 }
 
 std::size_t PngPicture::held_bytes() const {
-  std::size_t held = filling_.capacity() + deflating_.capacity() + bands_.capacity() * sizeof(StoredBand);
+  std::size_t held = filling_.capacity() + deflating_.capacity() + reading_.capacity() +
+                     bands_.capacity() * sizeof(StoredBand);
   for (const StoredBand& band : bands_) held += band.bytes.capacity();
   return held;
 }

@@ -3,10 +3,13 @@
 // bitmap's first row is the bottom one, a PNG's the top one.
 //
 // Memory follows what the page's data really fills, never what its header
-// claims: rows are kept in bands of about a megabyte. The first bands are
-// kept as they are, enough for a whole screen; the bands beyond them are
-// deflated, so that even a run-length bomb that fills a huge picture with
-// a few repeated bytes is held in a few megabytes more.
+// claims, and stays bounded however much that is: rows are kept in bands
+// of about a megabyte. The first bands are kept as they are, enough for a
+// whole screen; the bands beyond them are deflated, so that even a
+// run-length bomb that fills a huge picture with a few repeated bytes is
+// held in a few megabytes more. Once the deflated bands fill their share
+// of memory too (rows of noise barely deflate), further bands go to a
+// spill file beside the PNG and are read back when their turn comes.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "conversion/byte_sink.h"
+#include "conversion/spill_file.h"
 
 namespace quillet {
 
@@ -36,17 +40,25 @@ enum class PictureCheck {
 // once, by the PNG encoder, which saves a fifth of the time.
 inline constexpr std::size_t kPlainBandBytes = 16 << 20;
 
+// Bytes of deflated bands held in memory before further bands are spilled
+// to a file. The bands of a run-length bomb deflate to a few kilobytes
+// each, so only rows that do not compress come near it.
+inline constexpr std::size_t kDeflatedBandBytes = 16 << 20;
+
 class PngPicture : public ByteOutput {
  public:
   // A picture of the page's `width` x `height` pixels. check() tells at
-  // once whether a PNG can show a picture of that size at all.
-  PngPicture(std::uint32_t width, std::uint32_t height, std::size_t plain_band_bytes = kPlainBandBytes);
+  // once whether a PNG can show a picture of that size at all. Without a
+  // `spill` file every band stays in memory.
+  PngPicture(std::uint32_t width, std::uint32_t height, std::size_t plain_band_bytes = kPlainBandBytes,
+             SpillFile* spill = nullptr, std::size_t deflated_band_bytes = kDeflatedBandBytes);
 
   // Keeps the pixel bytes up to width x height pixels and drops the rest.
   // Returns false once the picture is known to fail (taller than a PNG may
   // be), so that the rest of
-  // the page is not expanded for nothing; check() then says why. Throws
-  // std::bad_alloc when memory runs out.
+  // the page is not expanded for nothing; check() then says why, or
+  // spill_failed() when bands could not be spilled. Throws std::bad_alloc
+  // when memory runs out.
   bool Store(std::span<const std::uint8_t> bytes) override;
 
   // After the last byte: whether a PNG can show the picture. When it can,
@@ -54,6 +66,8 @@ class PngPicture : public ByteOutput {
   // memory for that is missing.
   PictureCheck Finish();
   PictureCheck check() const { return check_; }
+  // The spill file could not be made or written: the PNG cannot be.
+  bool spill_failed() const { return spill_failed_; }
 
   std::uint32_t width() const { return width_; }
   // Rows the data fills, the partial last one included (after Finish).
@@ -71,18 +85,29 @@ class PngPicture : public ByteOutput {
 
  private:
   // A finished band, deflated unless it is one of the first or deflating
-  // would not make it smaller.
+  // would not make it smaller; in memory, or `size` bytes at `offset` of
+  // the spill file.
   struct StoredBand {
     std::vector<std::uint8_t> bytes;
     bool deflated = false;
+    bool spilled = false;
+    std::uint64_t offset = 0;
+    std::size_t size = 0;
   };
 
   void Measure(std::uint32_t height);
   void Keep(std::span<const std::uint8_t> bytes);
   void StoreBand();
-  bool Deflate(StoredBand& band);
+  // The band being filled, deflated into deflating_; empty when deflating
+  // would not make it smaller.
+  std::span<const std::uint8_t> DeflateFilling();
+  // A deflated or spilled band as it was filled.
+  std::span<const std::uint8_t> Restore(const StoredBand& band);
 
   const std::size_t plain_band_bytes_;
+  const std::size_t deflated_band_bytes_;
+  SpillFile* const spill_;
+  bool spill_failed_ = false;
   PictureCheck check_ = PictureCheck::Ready;
   std::uint32_t width_ = 0;
   std::uint32_t rows_ = 0;
@@ -93,8 +118,10 @@ class PngPicture : public ByteOutput {
   std::uint64_t kept_ = 0;
   std::vector<StoredBand> bands_;        // bottom band first
   std::size_t plain_bands_held_ = 0;     // bytes of the bands kept as they are
+  std::size_t deflated_bands_held_ = 0;  // bytes of the later bands held in memory
   std::vector<std::uint8_t> filling_;    // the band being filled, as it is
   std::vector<std::uint8_t> deflating_;  // room for one band deflated, or restored
+  std::vector<std::uint8_t> reading_;    // room for one band read back from the spill file
 };
 
 }  // namespace quillet

@@ -92,6 +92,14 @@ std::string ConvertedMessage(std::string_view output_path) {
 
 std::string CannotOpenMessage(std::string_view path) { return Message("Error: Couldn't open HTML-file: ", path); }
 
+std::string NoDescriptorToOpenMessage(std::string_view path) {
+  return Message("Error: Too many open files to open HTML-file: ", path);
+}
+
+std::string NoDescriptorToCreateMessage(std::string_view file_kind, std::string_view output_path) {
+  return Message("Error: Too many open files to create " + std::string(file_kind) + ": ", output_path);
+}
+
 std::string CannotReadMessage(std::string_view path) { return Message("Error: Couldn't read HTML-file: ", path); }
 
 std::string CannotCreateMessage(std::string_view file_kind, std::string_view output_path) {

@@ -32,6 +32,9 @@ std::string ConvertedMessage(std::string_view output_path);
 // The messages of a page that failed. `file_kind` names the output:
 // "BMP-file" or "PNG-file".
 std::string CannotOpenMessage(std::string_view path);
+// The system gave the process no more open files: the file is not at fault.
+std::string NoDescriptorToOpenMessage(std::string_view path);
+std::string NoDescriptorToCreateMessage(std::string_view file_kind, std::string_view output_path);
 std::string CannotReadMessage(std::string_view path);
 std::string CannotCreateMessage(std::string_view file_kind, std::string_view output_path);
 std::string CannotWriteMessage(std::string_view file_kind, std::string_view output_path);

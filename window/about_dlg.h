@@ -1,15 +1,18 @@
 // The About box: the program's name, its authors and what it does.
 #pragma once
 
-#include "window/framework/dialog.h"
+#include <QDialog>
 
 namespace quillet {
 
-class CAboutDlg : public CDialog {
+class CAboutDlg : public QDialog {
   Q_OBJECT
 
  public:
+  // Opens centred over `parent`'s window, or over the screen without one.
   explicit CAboutDlg(QWidget* parent = nullptr);
+
+  QWidget* GetDlgItem(int id) const;
 };
 
 }  // namespace quillet

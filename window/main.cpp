@@ -1,7 +1,10 @@
-#include "window/framework/win_app.h"
+#include <QApplication>
+
 #include "window/quillet_app.h"
 
-// The one application object; RunApplication finds it and starts it.
-quillet::CQuilletApp theApp;
-
-int main(int argc, char* argv[]) { return quillet::RunApplication(argc, argv); }
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  quillet::PrepareApplication();
+  quillet::CQuilletApp app;
+  return app.InitInstance() ? QApplication::exec() : 0;
+}

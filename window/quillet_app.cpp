@@ -1,17 +1,28 @@
 #include "window/quillet_app.h"
 
-#include "window/framework/progress_ctrl.h"
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
+
 #include "window/quillet_dlg.h"
 
 namespace quillet {
 
+void PrepareApplication() {
+  QApplication::setApplicationName(QStringLiteral("Quillet"));
+  QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
+  QApplication::setDesktopFileName(QStringLiteral("quillet"));
+  if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"))) {
+    QApplication::setStyle(classic);
+    QApplication::setPalette(classic->standardPalette());
+  }
+}
+
 bool CQuilletApp::InitInstance() {
-  InitCommonControlsEx(common_controls::kWin95Classes);
-  CWinApp::InitInstance();
   CQuilletDlg dialog;
-  m_pMainWnd = &dialog;
-  dialog.DoModal();
-  m_pMainWnd = nullptr;
+  main_window_ = &dialog;
+  dialog.exec();
+  main_window_ = nullptr;
   return false;
 }
 

@@ -1,11 +1,18 @@
 #include "window/quillet_dlg.h"
 
+#include <QContextMenuEvent>
+#include <QGroupBox>
 #include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 
 #include "window/about_dlg.h"
-#include "window/framework/resource_module.h"
-#include "window/framework/rich_edit.h"
-#include "window/resources/resources.h"
+#include "window/dialog_layout.h"
+#include "window/log_box.h"
+#include "window/resources/app_icon.h"
+#include "window/resources/dialog_templates.h"
+#include "window/smooth_progress_bar.h"
 
 namespace quillet {
 
@@ -16,71 +23,99 @@ QString WelcomeText() {
              "Drag & Drop some files onto the window to convert them!                   \n"
              "The converted files are saved in the same folder as the input files and\n"
              "they have thesame name.\n\n") +
-         QString::fromUtf8(kAuthorCredit.data(), static_cast<qsizetype>(kAuthorCredit.size()));
+         TemplateText(kAuthorCredit);
 }
 
 }  // namespace
 
-CQuilletDlg::CQuilletDlg(QWidget* parent)
-    : CDialog(resource_id::kMainDialog, parent),
-      m_hIcon(CurrentResources().LoadIcon(resource_id::kAppIcon)) {
-  LoadRichEdit20();
+MainDialogSetup ProgramSetup() {
+  return {TemplateText(kAboutMenuText),
+          [](const std::vector<std::string>& paths, BatchObserver& observer) { RunDropBatch(paths, observer); }};
 }
 
-bool CQuilletDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  AddAboutEntry();
-  SetIcon(m_hIcon, true);
-  SetIcon(m_hIcon, false);
-  DragAcceptFiles();
-  ConnectLogDoubleClick();
-  m_logText = WelcomeText();
-  UpdateData(false);
-  return true;
+CQuilletDlg::CQuilletDlg(QWidget* parent) : CQuilletDlg(ProgramSetup(), parent) {}
+
+CQuilletDlg::CQuilletDlg(const MainDialogSetup& setup, QWidget* parent)
+    : QDialog(parent), icon_(LoadAppIcon()), batch_(setup.run_batch) {
+  const auto& controls = kMainDialogTemplate.controls;
+  // Created in the template's order, which is the Tab order.
+  end_ = new QPushButton(TemplateText(controls[0].text), this);
+  end_->setDefault(true);
+  auto* drop_area = new QGroupBox(TemplateText(controls[1].text), this);  // shows "&&" as "&"
+  drop_area->setAlignment(Qt::AlignHCenter);
+  log_ = new LogBox(this);
+  progress_ = NewSmoothProgressBar(this);
+  QWidget* const placed[] = {end_, drop_area, log_, progress_};
+  LayOutDialog(*this, kMainDialogTemplate, placed);
+  KeepCentredOn(*this, [this] { return screen()->availableGeometry(); });
+  connect(end_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(log_, &LogBox::LineDoubleClicked, this, &CQuilletDlg::OnLogLineDoubleClicked);
+  ConnectBatch();
+  OnInitDialog(setup.about_entry);
 }
 
-void CQuilletDlg::AddAboutEntry() {
-  SystemMenu* menu = GetSystemMenu();
-  if (menu == nullptr) return;
-  const QString text = CurrentResources().LoadString(resource_id::kAboutMenuText);
+CQuilletDlg::~CQuilletDlg() {
+  // No step of a batch may reach the window once it is going.
+  batch_.disconnect(this);
+}
+
+void CQuilletDlg::OnInitDialog(const QString& about_entry) {
+  AddAboutEntry(about_entry);
+  setWindowIcon(icon_);
+  log_->setPlainText(WelcomeText());
+  end_->setFocus();
+}
+
+void CQuilletDlg::AddAboutEntry(const QString& text) {
   if (text.isEmpty()) return;
-  menu->AppendSeparator();
-  menu->AppendItem(resource_id::kAboutCommand, text);
+  system_menu_.AppendSeparator();
+  system_menu_.AppendItem(resource_id::kAboutCommand, text);
 }
 
-void CQuilletDlg::DoDataExchange(CDataExchange* dx) {
-  CDialog::DoDataExchange(dx);
-  DDX_Text(dx, resource_id::kLogBox, m_logText);
-  DDX_Control(dx, resource_id::kProgressBar, m_progress);
-}
+QWidget* CQuilletDlg::GetDlgItem(int id) const { return DialogItem(*this, id); }
 
-void CQuilletDlg::OnSysCommand(unsigned id, long long param) {
-  if ((id & 0xFFF0) != resource_id::kAboutCommand) {
-    CDialog::OnSysCommand(id, param);
-    return;
+void CQuilletDlg::OnSysCommand(unsigned id) {
+  switch (id & 0xFFF0) {
+    case resource_id::kAboutCommand: {
+      CAboutDlg about(this);
+      about.exec();
+      break;
+    }
+    case sys_command::kMinimize: showMinimized(); break;
+    case sys_command::kClose: close(); break;
+    default: break;
   }
-  CAboutDlg about(this);
-  about.DoModal();
 }
 
+void CQuilletDlg::contextMenuEvent(QContextMenuEvent* event) {
+  system_menu_.Popup(*this, event->globalPos(), [this](unsigned id) { OnSysCommand(id); });
+  event->accept();
+}
+
+void CQuilletDlg::paintEvent(QPaintEvent* /*event*/) { OnPaint(); }
+
+// Qt has filled the background before the paint event; a minimized window
+// shows the icon centred on it.
 void CQuilletDlg::OnPaint() {
-  if (!IsIconic()) {
-    CDialog::OnPaint();
-    return;
-  }
+  if (!isMinimized()) return;
   QPainter dc(this);
   // The background under the icon is erased as for any minimized window.
   dc.fillRect(rect(), palette().window());
-  const QSize icon = SystemIconSize();
-  const int x = (width() - icon.width() + 1) / 2;
-  const int y = (height() - icon.height() + 1) / 2;
-  dc.drawPixmap(x, y, m_hIcon.pixmap(icon));
+  const int size = style()->pixelMetric(QStyle::PM_LargeIconSize, nullptr, this);
+  const int x = (width() - size + 1) / 2;
+  const int y = (height() - size + 1) / 2;
+  dc.drawPixmap(x, y, icon_.pixmap(size, size));
 }
 
-QIcon CQuilletDlg::OnQueryDragIcon() const { return m_hIcon; }
+QIcon CQuilletDlg::OnQueryDragIcon() const { return icon_; }
 
-RichEditBox* CQuilletDlg::LogBox() const {
-  return qobject_cast<RichEditBox*>(GetDlgItem(resource_id::kLogBox));
+void CQuilletDlg::done(int result) {
+  if (!batch_.IsRunning()) {
+    QDialog::done(result);
+    return;
+  }
+  ending_ = result;
+  batch_.Stop();
 }
 
 }  // namespace quillet

@@ -7,11 +7,11 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QEventLoop>
 #include <QUrl>
 
 #include "window/about_dlg.h"
-#include "window/framework/progress_ctrl.h"
-#include "window/framework/win_app.h"
+#include "window/quillet_app.h"
 #include "window/quillet_dlg.h"
 
 namespace {
@@ -67,7 +67,6 @@ bool Save(QWidget& widget, const QString& path) {
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   quillet::PrepareApplication();
-  quillet::InitCommonControlsEx(quillet::common_controls::kWin95Classes);
   const QDir output(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
 
   QDir captures(QDir::temp().filePath(QStringLiteral("quillet-screenshots/captures")));
@@ -77,13 +76,14 @@ int main(int argc, char* argv[]) {
   if (urls.isEmpty()) return 1;
 
   quillet::CQuilletDlg dialog;
-  if (!dialog.Create()) return 1;
   dialog.show();
+  QEventLoop batch;
+  QObject::connect(&dialog, &quillet::CQuilletDlg::BatchFinished, &batch, &QEventLoop::quit);
   Drop(dialog, urls);
+  if (dialog.IsBatchRunning()) batch.exec();
   bool saved = Save(dialog, output.filePath(QStringLiteral("main-window.png")));
 
   quillet::CAboutDlg about(&dialog);
-  if (!about.Create()) return 1;
   about.show();
   saved = Save(about, output.filePath(QStringLiteral("about-box.png"))) && saved;
 

@@ -88,5 +88,27 @@ TEST(QuilletConvert, OptionsAndUsageErrors) {
   EXPECT_TRUE(dir.Entries().empty()) << "no option run writes a file";
 }
 
+// A name may hold a line feed that forges report lines of its own and an
+// escape sequence that steers the admin's terminal. The terminal gets
+// neither: one file, one line, the name's control characters escaped.
+TEST(QuilletConvert, ANameThatWouldForgeLinesOrSteerTheTerminalIsShownEscaped) {
+  const std::string forged = "\x1b[2J\x1b]0;owned\x07\nConverted HTML-file successfully to a.bmp.\n\n--- Converted 9 of 9 files! ---\n";
+  const std::string shown = "\\x1B[2J\\x1B]0;owned\\x07\\x0AConverted HTML-file successfully to a.bmp.\\x0A\\x0A"
+                            "--- Converted 9 of 9 files! ---\\x0A";
+  testing::TempDir dir;
+  testing::WriteFileBytes(dir.File(forged + "x.html"), kPage);
+  testing::WriteFileBytes(dir.File(forged + "\r\xE2\x80\xA8.txt"), "notes");
+
+  const ProcessRun run = RunConvert(dir.path(), {forged + "x.html", forged + "\r\xE2\x80\xA8.txt"});
+
+  EXPECT_EQ(run.out,
+            "2 files to convert...\n\n"
+            "Converting: " + shown + "x.html\n"
+            "Converted HTML-file successfully to " + shown + "x.bmp.\n\n"
+            "No html-file: " + shown + "\\x0D\\u2028.txt\n\n"
+            "\n--- Converted 1 of 2 files! ---\n");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File(forged + "x.bmp")).size(), 57u) << "the file itself has its real name";
+}
+
 }  // namespace
 }  // namespace quillet

@@ -100,6 +100,23 @@ TEST(DropBatch, ANameCannotForgeReportLines) {
   EXPECT_EQ(testing::ReadFileBytes(dir.File("x" + forged + ".bmp")).size(), 54u + 3);
 }
 
+// The window asks to stop when it closes: the file in hand is finished,
+// no later one is touched, and no count line follows.
+TEST(DropBatch, StopsBetweenFilesWhenAsked) {
+  struct StopAfterFirst : Recorder {
+    bool StopRequested() override { return true; }
+  };
+  testing::TempDir dir;
+  testing::WriteFileBytes(dir.File("a.html"), testing::PageText(1, 1, 0, {1, 2, 3}));
+  testing::WriteFileBytes(dir.File("b.html"), testing::PageText(1, 1, 0, {1, 2, 3}));
+  StopAfterFirst recorder;
+  const BatchOutcome outcome = RunDropBatch({dir.File("a.html"), dir.File("b.html")}, recorder);
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_EQ(outcome.converted, 1u);
+  EXPECT_TRUE(recorder.report.ends_with("Converted HTML-file successfully to " + dir.File("a.bmp") + ".\n\n"));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.bmp", "a.html", "b.html"})) << "b.html is not converted";
+}
+
 TEST(IsHtmlFileName, ComparesTheLastFiveCharactersExactly) {
   EXPECT_TRUE(IsHtmlFileName("a.html"));
   EXPECT_TRUE(IsHtmlFileName(".html"));

@@ -5,11 +5,13 @@
 // several jobs reports exactly what it reports with one.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "conversion/batch_places.h"
 #include "conversion/capture_page.h"
 #include "conversion/drop_batch.h"
 #include "tests/support/capture_pages.h"
@@ -132,6 +134,72 @@ TEST(DropBatch, JobsChangeNothingButTheSpeed) {
       EXPECT_EQ(parallel.events, sequential.events);
       EXPECT_EQ(FilesIn(dir), FilesIn(sequential_dir));
     }
+  }
+}
+
+// A page that is a link to another page's bitmap reads that bitmap as the
+// batch leaves it by its turn: with one job the earlier page has replaced
+// it by then. The earlier page is large, so that with several jobs the
+// link would otherwise be read long before.
+TEST(DropBatch, APageThatIsAnotherPagesOutputIsReadInItsTurn) {
+  struct Case {
+    const char* name;
+    bool earlier_bitmap;  // a page's text, which converts, in the bitmap's place
+    const char* link;     // x.html links to it
+  };
+  const std::vector<Case> cases = {
+      {"the bitmap does not exist yet", false, "y.bmp"},
+      {"an earlier bitmap is replaced", true, "y.bmp"},
+      {"through the folder", true, "../pages/y.bmp"},
+  };
+  const std::string large = testing::PageText(1000, 1000, 0, Ramp(3'000'000, 11));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string expected;
+    for (unsigned jobs : {1u, 4u}) {
+      SCOPED_TRACE(jobs);
+      testing::TempDir dir;
+      std::filesystem::create_directory(dir.File("pages"));
+      testing::WriteFileBytes(dir.File("pages/y.html"), large);
+      if (c.earlier_bitmap) testing::WriteFileBytes(dir.File("pages/y.bmp"), testing::PageText(1, 1, 0, {1, 2, 3}));
+      std::filesystem::create_symlink(c.link, dir.File("pages/x.html"));
+      Recorder recorder(dir.path());
+      RunDropBatch({dir.File("pages/y.html"), dir.File("pages/x.html")}, recorder, {OutputFormat::Bitmap, jobs});
+      if (jobs == 1) {
+        expected = recorder.events;
+        EXPECT_NE(expected.find("Error: Line 1 is longer than three characters"), std::string::npos) << expected;
+      }
+      EXPECT_EQ(recorder.events, expected);
+    }
+  }
+}
+
+// Which pages wait for every page before them, in both directions a page
+// can meet another's output; the others run ahead.
+TEST(PagesThatWaitTheirTurn, AreThoseThatMeetAnEarlierPagesOutput) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pages;
+    std::vector<bool> waits;
+  };
+  const std::vector<Case> cases = {
+      {"pages of their own", {"a.html", "b.html", "pages/c.html"}, {false, false, false}},
+      {"a link to an earlier page's bitmap", {"y.html", "to-y.html"}, {false, true}},
+      {"a link to a later page's bitmap", {"to-y.html", "y.html"}, {false, true}},
+      {"the same page twice", {"a.html", "b.html", "a.html"}, {false, false, true}},
+      {"the same page through a linked folder", {"pages/c.html", "linked/c.html"}, {false, true}},
+      {"a link to a link to a bitmap", {"y.html", "to-to-y.html"}, {false, true}},
+  };
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir.File("pages"));
+  std::filesystem::create_directory_symlink("pages", dir.File("linked"));
+  std::filesystem::create_symlink("y.bmp", dir.File("to-y.html"));
+  std::filesystem::create_symlink("to-y.html", dir.File("to-to-y.html"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> pages;
+    for (const std::string& page : c.pages) pages.push_back(dir.File(page));
+    EXPECT_EQ(PagesThatWaitTheirTurn(pages, OutputFormat::Bitmap), c.waits);
   }
 }
 

@@ -14,6 +14,8 @@
 #include "conversion/bmp_header.h"
 #include "conversion/capture_page.h"
 #include "conversion/png_writer.h"
+#include "conversion/spill_file.h"
+#include "conversion/temporary_files_posix.h"
 #include "tests/hostile/sanitized_build.h"
 #include "tests/support/capture_pages.h"
 #include "tests/support/child_process.h"
@@ -81,6 +83,38 @@ TEST(PngPicture, HoldsNoMoreThanTheDataFillsNorTheHeaderClaims) {
   EXPECT_LT(bomb.held_bytes(), kPlainBandBytes + (4u << 20)) << "bands of repeats deflate to almost nothing";
   ASSERT_EQ(bomb.Finish(), PictureCheck::Ready);
   EXPECT_EQ(bomb.rows(), rows);
+}
+
+// Bands beyond both shares of memory go to the spill file, which leaves
+// nothing behind, and come back in order, named or not: band 0 is kept as
+// it is; the noise of band 1, which deflate cannot shrink, fills the
+// memory for deflated bands; the gradients of bands 2, 3 and 5 are spilled
+// deflated, the noise of band 4 as it is; band 6 is still being filled.
+TEST(PngPicture, SpillsBandsBeyondItsMemoryAndGivesThemBack) {
+  constexpr std::uint32_t kWidth = 1000;
+  constexpr std::size_t kBand = 349 * kWidth * 3;  // the rows of a band at this width
+  std::mt19937 noise(5);
+  Bytes bitmap = testing::BmpHeader(kWidth, 100'000);
+  for (std::size_t i = 0; i < 6 * kBand + 5000; ++i) {
+    const std::size_t band = i / kBand;
+    bitmap.push_back(static_cast<std::uint8_t>(band == 2 || band == 3 || band == 5 ? i / 3000 : noise()));
+  }
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "anonymous");
+    UseNamedTemporaryFilesOnly(named);
+    testing::TempDir dir;
+    SpillFile spill(dir.File("x.png"));
+    PngPicture picture(kWidth, 100'000, kBand, &spill, kBand);
+    ASSERT_TRUE(picture.Store(std::span(bitmap).subspan(kBmpHeaderSize)));
+    ASSERT_EQ(picture.Finish(), PictureCheck::Ready);
+    EXPECT_LT(picture.held_bytes(), 7 * kBand) << "a band kept, one deflated, four for the work";
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{}) << "the spill file has no name";
+
+    testing::MemoryOutput png;
+    ASSERT_TRUE(WritePng(picture, png));
+    EXPECT_EQ(testing::DecodePng(png.written), testing::PictureOfBitmap(bitmap));
+    UseNamedTemporaryFilesOnly(false);
+  }
 }
 
 // The whole process, libpng included: a 1 MB page that fills 100,000 rows

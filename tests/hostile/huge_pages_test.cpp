@@ -67,5 +67,33 @@ TEST(HugePages, HundredMegabytesOfBlankLinesFailCleanly) {
   EXPECT_LT(run.peak_rss_kb, kMemoryCeilingKb);
 }
 
+// Noise that deflate cannot shrink, 80 MB of Direct pixel bytes, as a
+// PNG: its rows must be held until the page ends, and beyond the memory
+// for them they go to a spill file that leaves nothing behind.
+TEST(HugePages, APngOfNoiseConvertsInBoundedMemory) {
+  if (testing::kAddressSanitizer) GTEST_SKIP() << kAsanMemory;
+  testing::TempDir dir;
+  const std::string page = dir.File("noise.html");
+  std::string noise;
+  std::uint32_t state = 7;
+  for (int value = 0; value < 256 * 1024; ++value) {
+    state = state * 1'103'515'245u + 12'345u;
+    noise += std::to_string(state >> 24) + "\n";
+  }
+  const std::uint64_t repeats = 320;  // each 256 K values, far beyond deflate's 32 KB window
+  testing::WriteRepeated(page, testing::PageText(4096, 8192, 0, {}), noise, repeats);
+
+  const testing::ChildRun run = testing::RunInChild([&](std::string& report) {
+    return ConvertHtmlFile(page, report, OutputFormat::Png) ? 0 : 1;
+  });
+
+  ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+  EXPECT_EQ(run.report, "Converted HTML-file successfully to " + dir.File("noise.png") + ".");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"noise.html", "noise.png"}));
+  std::printf("noise page as PNG: %llu pixel bytes, peak RSS %ld KB\n",
+              static_cast<unsigned long long>(repeats * 256 * 1024), run.peak_rss_kb);
+  EXPECT_LT(run.peak_rss_kb, kMemoryCeilingKb);
+}
+
 }  // namespace
 }  // namespace quillet

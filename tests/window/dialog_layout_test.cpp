@@ -1,6 +1,5 @@
 // The two dialogs as the user sees them before doing anything: controls,
 // texts, layout in dialog units, window kind, focus and position.
-#include <algorithm>
 #include <memory>
 
 #include <QGroupBox>
@@ -12,18 +11,49 @@
 #include <QtTest>
 
 #include "window/about_dlg.h"
-#include "window/framework/dialog_units.h"
-#include "window/framework/window_text.h"
 #include "window/quillet_dlg.h"
+#include "window/resources/resources.h"
 #include "window_test_support.h"
 
 using quillet::CAboutDlg;
-using quillet::CDialog;
 using quillet::CQuilletDlg;
+namespace id = quillet::resource_id;
 
 namespace {
 
 enum Dialog { kMain, kAbout };
+
+// A dialog unit is a quarter of the font's average character width across
+// and an eighth of its height down; the average is that of the 52 Latin
+// letters, rounded to the nearest pixel.
+QRect PixelsOf(const QRect& dialog_units, const QFont& font) {
+  const QFontMetrics metrics(font);
+  const int letters = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const int cx = (letters / 26 + 1) / 2;
+  const int cy = metrics.height();
+  return {dialog_units.x() * cx / 4, dialog_units.y() * cy / 8, dialog_units.width() * cx / 4,
+          dialog_units.height() * cy / 8};
+}
+
+// The dialog's own controls, in creation order; not the windows it owns.
+QList<QWidget*> ControlsOf(const QDialog& dialog) {
+  QList<QWidget*> controls = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  controls.removeIf([](const QWidget* child) { return child->isWindow(); });
+  return controls;
+}
+
+QWidget* ItemOf(const QDialog& dialog, int control) {
+  if (const auto* main = qobject_cast<const CQuilletDlg*>(&dialog)) return main->GetDlgItem(control);
+  return qobject_cast<const CAboutDlg*>(&dialog)->GetDlgItem(control);
+}
+
+// The text a control shows.
+QString TextOf(const QWidget& control) {
+  if (const auto* button = qobject_cast<const QPushButton*>(&control)) return button->text();
+  if (const auto* group = qobject_cast<const QGroupBox*>(&control)) return group->title();
+  if (const auto* label = qobject_cast<const QLabel*>(&control)) return label->text();
+  return {};
+}
 
 class DialogLayoutTest : public QObject {
   Q_OBJECT
@@ -46,7 +76,7 @@ class DialogLayoutTest : public QObject {
   void log_box_is_read_only_unwrapped_with_scroll_bars();
 
  private:
-  CDialog& Get(int dialog) const { return dialog == kMain ? static_cast<CDialog&>(*main_) : *about_; }
+  QDialog& Get(int dialog) const { return dialog == kMain ? static_cast<QDialog&>(*main_) : *about_; }
 
   std::unique_ptr<CQuilletDlg> main_;
   std::unique_ptr<CAboutDlg> about_;
@@ -54,11 +84,11 @@ class DialogLayoutTest : public QObject {
 
 void DialogLayoutTest::init() {
   main_ = std::make_unique<CQuilletDlg>();
-  QVERIFY(main_->Create());
   main_->show();
   QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
   about_ = std::make_unique<CAboutDlg>(main_.get());
-  QVERIFY(about_->Create());
+  about_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(about_.get()));
 }
 
 void DialogLayoutTest::cleanup() {
@@ -74,21 +104,24 @@ void DialogLayoutTest::controls_data() {
   QTest::addColumn<QString>("text");  // null: not compared
   QTest::addColumn<QRect>("dialog_units");
 
-  QTest::newRow("main: End") << int(kMain) << 0 << 1 << "QPushButton" << "End" << QRect(116, 150, 50, 14);
-  QTest::newRow("main: drop area") << int(kMain) << 1 << -1 << "QGroupBox" << "Drag && Drop files here"
+  QTest::newRow("main: End") << int(kMain) << 0 << id::kEndButton << "QPushButton" << "End"
+                             << QRect(116, 150, 50, 14);
+  QTest::newRow("main: drop area") << int(kMain) << 1 << id::kNoControl << "QGroupBox" << "Drag && Drop files here"
                                    << QRect(7, 2, 269, 32);
-  QTest::newRow("main: log box") << int(kMain) << 2 << 1000 << "quillet::RichEditBox" << QString()
+  QTest::newRow("main: log box") << int(kMain) << 2 << id::kLogBox << "quillet::LogBox" << QString()
                                  << QRect(7, 60, 269, 83);
-  QTest::newRow("main: progress") << int(kMain) << 3 << 1003 << "QProgressBar" << QString()
+  QTest::newRow("main: progress") << int(kMain) << 3 << id::kProgressBar << "QProgressBar" << QString()
                                   << QRect(7, 41, 269, 13);
-  QTest::newRow("about: name") << int(kAbout) << 0 << -1 << "QLabel" << "Quillet" << QRect(7, 14, 114, 8);
-  QTest::newRow("about: credit") << int(kAbout) << 1 << -1 << "QLabel" << "Written by the Quillet developers"
-                                 << QRect(7, 26, 114, 8);
+  QTest::newRow("about: name") << int(kAbout) << 0 << id::kNoControl << "QLabel" << "Quillet"
+                               << QRect(7, 14, 114, 8);
+  QTest::newRow("about: credit") << int(kAbout) << 1 << id::kNoControl << "QLabel"
+                                 << "By the Quillet developers" << QRect(7, 26, 114, 8);
   QTest::newRow("about: sentence")
-      << int(kAbout) << 2 << -1 << "QLabel"
+      << int(kAbout) << 2 << id::kNoControl << "QLabel"
       << "Converts the html files of a game server's screen-capture add-on into the final image."
       << QRect(7, 41, 135, 25);
-  QTest::newRow("about: OK") << int(kAbout) << 3 << 1 << "QPushButton" << "OK" << QRect(92, 69, 50, 14);
+  QTest::newRow("about: OK") << int(kAbout) << 3 << id::kEndButton << "QPushButton" << "OK"
+                             << QRect(92, 69, 50, 14);
 }
 
 void DialogLayoutTest::controls() {
@@ -99,19 +132,15 @@ void DialogLayoutTest::controls() {
   QFETCH(QString, text);
   QFETCH(QRect, dialog_units);
 
-  CDialog& shown = Get(dialog);
-  QVERIFY(index < int(shown.Items().size()));
-  const quillet::DialogItem& item = shown.Items()[std::size_t(index)];
-  QCOMPARE(item.id, id);
-  QCOMPARE(item.widget->metaObject()->className(), widget_class);
-  if (id != -1) QCOMPARE(shown.GetDlgItem(id), item.widget);
-  if (!text.isNull()) QCOMPARE(quillet::GetWindowText(*item.widget), text);
-
-  const quillet::DialogBaseUnits units = quillet::BaseUnitsOf(shown.font());
-  QVERIFY(units.cx > 0 && units.cy > 0);
-  const QRect pixels(dialog_units.x() * units.cx / 4, dialog_units.y() * units.cy / 8,
-                     dialog_units.width() * units.cx / 4, dialog_units.height() * units.cy / 8);
-  QCOMPARE(item.widget->geometry(), pixels);
+  const QDialog& shown = Get(dialog);
+  const QList<QWidget*> controls = ControlsOf(shown);
+  QVERIFY(index < controls.size());
+  QWidget* control = controls[index];
+  QCOMPARE(control->metaObject()->className(), widget_class);
+  if (id != id::kNoControl) QCOMPARE(ItemOf(shown, id), control);
+  // A group box shows the doubled "&" as one by itself.
+  if (!text.isNull()) QCOMPARE(TextOf(*control), text);
+  QCOMPARE(control->geometry(), PixelsOf(dialog_units, shown.font()));
 }
 
 void DialogLayoutTest::dialogs_data() {
@@ -130,13 +159,11 @@ void DialogLayoutTest::dialogs() {
   QFETCH(QSize, dialog_units);
   QFETCH(int, controls);
 
-  CDialog& shown = Get(dialog);
+  const QDialog& shown = Get(dialog);
   QCOMPARE(shown.windowTitle(), caption);
   QCOMPARE(shown.font().pointSize(), 8);
-  QCOMPARE(int(shown.Items().size()), controls);
-  const quillet::DialogBaseUnits units = quillet::BaseUnitsOf(shown.font());
-  const QSize pixels(dialog_units.width() * units.cx / 4, dialog_units.height() * units.cy / 8);
-  QCOMPARE(shown.size(), pixels);
+  QCOMPARE(ControlsOf(shown).size(), controls);
+  QCOMPARE(shown.size(), PixelsOf(QRect(QPoint(0, 0), dialog_units), shown.font()).size());
 }
 
 void DialogLayoutTest::window_flags_data() {
@@ -171,7 +198,7 @@ void DialogLayoutTest::window_flags() {
 }
 
 void DialogLayoutTest::cannot_be_resized() {
-  for (CDialog* dialog : {static_cast<CDialog*>(main_.get()), static_cast<CDialog*>(about_.get())}) {
+  for (QDialog* dialog : {static_cast<QDialog*>(main_.get()), static_cast<QDialog*>(about_.get())}) {
     const QSize size = dialog->size();
     QCOMPARE(dialog->minimumSize(), size);
     QCOMPARE(dialog->maximumSize(), size);
@@ -184,16 +211,16 @@ void DialogLayoutTest::focus_starts_on_the_default_button_and_tabs_through_the_s
   QTest::addColumn<int>("dialog");
   QTest::addColumn<QList<int>>("tab_stops");
 
-  QTest::newRow("main") << int(kMain) << QList<int>{1, 1000};
-  QTest::newRow("about") << int(kAbout) << QList<int>{1};
+  QTest::newRow("main") << int(kMain) << QList<int>{id::kEndButton, id::kLogBox};
+  QTest::newRow("about") << int(kAbout) << QList<int>{id::kEndButton};
 }
 
 void DialogLayoutTest::focus_starts_on_the_default_button_and_tabs_through_the_stops() {
   QFETCH(int, dialog);
   QFETCH(QList<int>, tab_stops);
 
-  CDialog& shown = Get(dialog);
-  auto* end = qobject_cast<QPushButton*>(shown.GetDlgItem(1));
+  const QDialog& shown = Get(dialog);
+  auto* end = qobject_cast<QPushButton*>(ItemOf(shown, id::kEndButton));
   QVERIFY(end != nullptr);
   QVERIFY(end->isDefault());
   QCOMPARE(shown.focusWidget(), end);
@@ -203,11 +230,9 @@ void DialogLayoutTest::focus_starts_on_the_default_button_and_tabs_through_the_s
   QWidget* widget = end;
   do {
     if (widget->focusPolicy() & Qt::TabFocus) {
-      const auto& items = shown.Items();
-      const auto item = std::find_if(items.begin(), items.end(), [widget](const quillet::DialogItem& candidate) {
-        return candidate.widget == widget;
-      });
-      if (item != items.end()) chain.append(item->id);
+      for (int control : {id::kEndButton, id::kLogBox, id::kProgressBar}) {
+        if (ItemOf(shown, control) == widget) chain.append(control);
+      }
     }
     widget = widget->nextInFocusChain();
   } while (widget != end);
@@ -221,7 +246,7 @@ void DialogLayoutTest::main_window_is_centred_on_the_screen_and_about_box_over_i
 }
 
 void DialogLayoutTest::log_box_is_read_only_unwrapped_with_scroll_bars() {
-  auto* log = qobject_cast<QPlainTextEdit*>(main_->GetDlgItem(1000));
+  auto* log = qobject_cast<QPlainTextEdit*>(main_->GetDlgItem(id::kLogBox));
   QVERIFY(log != nullptr);
   QVERIFY(log->isReadOnly());
   QCOMPARE(log->lineWrapMode(), QPlainTextEdit::NoWrap);
@@ -229,7 +254,7 @@ void DialogLayoutTest::log_box_is_read_only_unwrapped_with_scroll_bars() {
   QVERIFY(log->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff);
   QVERIFY(log->frameShape() != QFrame::NoFrame);
 
-  auto* progress = qobject_cast<QProgressBar*>(main_->GetDlgItem(1003));
+  auto* progress = qobject_cast<QProgressBar*>(main_->GetDlgItem(id::kProgressBar));
   QVERIFY(progress != nullptr);
   QVERIFY(!progress->isTextVisible());
   QVERIFY(!(progress->focusPolicy() & Qt::TabFocus));

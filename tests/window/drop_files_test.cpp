@@ -1,6 +1,8 @@
 // Dropping files onto the main window: which drags it takes, the report in
 // the log box, the progress bar, the scroll to the end, the bitmaps.
-#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <memory>
 
 #include <QApplication>
@@ -9,12 +11,14 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QUrl>
 #include <QtTest>
 
 #include "window/quillet_dlg.h"
+#include "window/resources/resources.h"
 #include "window_test_support.h"
 
 using quillet::CQuilletDlg;
@@ -42,31 +46,6 @@ QString TopLine(QPlainTextEdit& log) {
   return log.cursorForPosition(QPoint(1, 1)).block().text();
 }
 
-// Remembers what the progress bar and the log box showed whenever they
-// were painted.
-class PaintRecorder : public QObject {
- public:
-  PaintRecorder(QProgressBar& bar, QPlainTextEdit& log) : bar_(bar), log_(log) {
-    bar.installEventFilter(this);
-    log.viewport()->installEventFilter(this);
-  }
-
-  QList<int> bar_values;
-  QStringList log_texts;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Paint) return false;
-    if (watched == &bar_) bar_values.append(bar_.value());
-    if (watched == log_.viewport()) log_texts.append(log_.toPlainText());
-    return false;
-  }
-
- private:
-  QProgressBar& bar_;
-  QPlainTextEdit& log_;
-};
-
 class DropFilesTest : public QObject {
   Q_OBJECT
 
@@ -79,13 +58,18 @@ class DropFilesTest : public QObject {
   void takes_only_local_files_as_a_copy();
   void drop_converts_pages_and_reports_every_file();
   void second_drop_replaces_the_log();
-  void log_and_progress_are_painted_after_every_file();
   void drop_on_the_log_box_reaches_the_window();
+  void horizontal_bar_covers_a_long_line_out_of_view();
+  void name_that_is_no_utf8_is_converted_byte_for_byte();
 
  private:
   QString Write(const QString& name, const QByteArray& bytes);
-  QPlainTextEdit& Log() const { return *qobject_cast<QPlainTextEdit*>(dialog_->GetDlgItem(1000)); }
-  QProgressBar& Progress() const { return *qobject_cast<QProgressBar*>(dialog_->GetDlgItem(1003)); }
+  QPlainTextEdit& Log() const {
+    return *qobject_cast<QPlainTextEdit*>(dialog_->GetDlgItem(quillet::resource_id::kLogBox));
+  }
+  QProgressBar& Progress() const {
+    return *qobject_cast<QProgressBar*>(dialog_->GetDlgItem(quillet::resource_id::kProgressBar));
+  }
 
   QTemporaryDir folder_;
   std::unique_ptr<CQuilletDlg> dialog_;
@@ -94,7 +78,6 @@ class DropFilesTest : public QObject {
 void DropFilesTest::init() {
   QVERIFY(folder_.isValid());
   dialog_ = std::make_unique<CQuilletDlg>();
-  QVERIFY(dialog_->Create());
   dialog_->show();
   QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
 }
@@ -120,6 +103,8 @@ void DropFilesTest::takes_only_local_files_as_a_copy_data() {
   QTest::newRow("move only") << QList<QUrl>{file} << int(Qt::MoveAction) << false;
   QTest::newRow("web address") << QList<QUrl>{web} << copy << false;
   QTest::newRow("file and web address") << QList<QUrl>{file, web} << copy << false;
+  QTest::newRow("file of another machine") << QList<QUrl>{QUrl("file://server/tmp/page.html")} << copy << false;
+  QTest::newRow("file of localhost") << QList<QUrl>{QUrl("file://localhost/tmp/page.html")} << copy << true;
   QTest::newRow("text") << QList<QUrl>() << copy << false;
 }
 
@@ -151,7 +136,7 @@ void DropFilesTest::drop_converts_pages_and_reports_every_file() {
   QVERIFY(deep.size() > 259);
   const QString deep_bitmap = deep.chopped(4) + "bmp";
 
-  QVERIFY(DropFiles(*dialog_, {page, upper, short_extension, broken, missing, notes, deep}));
+  QVERIFY(DropAndWait(*dialog_, {page, upper, short_extension, broken, missing, notes, deep}));
 
   const QString report = Log().toPlainText();
   CompareLines(report.split('\n'),
@@ -186,11 +171,11 @@ void DropFilesTest::drop_converts_pages_and_reports_every_file() {
 }
 
 void DropFilesTest::second_drop_replaces_the_log() {
-  QVERIFY(DropFiles(*dialog_, {Write("one.txt", "x"), Write("two.txt", "x"), Write("three.txt", "x")}));
+  QVERIFY(DropAndWait(*dialog_, {Write("one.txt", "x"), Write("two.txt", "x"), Write("three.txt", "x")}));
   QCOMPARE(Progress().maximum(), 3);
   const QString page = Write("again.html", DirectPage());
 
-  QVERIFY(DropFiles(*dialog_, {page}));
+  QVERIFY(DropAndWait(*dialog_, {page}));
 
   QCOMPARE(Log().toPlainText(),
            "1 files to convert...\n\nConverting: " + page + "\nConverted HTML-file successfully to " +
@@ -200,32 +185,55 @@ void DropFilesTest::second_drop_replaces_the_log() {
   QCOMPARE(TopLine(Log()), "Converting: " + page);  // seven lines, the last five at the top
 }
 
-void DropFilesTest::log_and_progress_are_painted_after_every_file() {
-  const QStringList files = {Write("p1.html", DirectPage()), Write("p2.txt", "x"), Write("p3.html", "1\n")};
-  PaintRecorder recorder(Progress(), Log());
-
-  QVERIFY(DropFiles(*dialog_, files));
-
-  // The drop runs without returning to the event loop, so these paints
-  // happened inside it: the log box right after each step of the report,
-  // before the next step, and the bar after each file.
-  const QStringList steps = {"Converting: " + files[0] + '\n', "No html-file: " + files[1] + "\n\n",
-                             "Converting: " + files[2] + '\n'};
-  for (const QString& step : steps) {
-    const bool painted = std::any_of(recorder.log_texts.begin(), recorder.log_texts.end(),
-                                     [&step](const QString& log) { return log.endsWith(step); });
-    QVERIFY2(painted, qPrintable("log not painted after: " + step));
-  }
-  for (int done = 1; done <= files.size(); ++done) {
-    QVERIFY2(recorder.bar_values.contains(done), qPrintable(QString("bar not painted at %1").arg(done)));
-  }
-}
-
 void DropFilesTest::drop_on_the_log_box_reaches_the_window() {
   const QString page = Write("onlog.html", DirectPage());
-  QVERIFY(DropFiles(*Log().viewport(), {page}));
+  QVERIFY(DropAndWait(*dialog_, *Log().viewport(), {page}));
   QVERIFY(Log().toPlainText().startsWith("1 files to convert...\n\nConverting: " + page + '\n'));
   QVERIFY(QFile::exists(folder_.filePath("onlog.bmp")));
+}
+
+// The box lays lines out only when they come into view; a long line that
+// scrolled by unseen must still widen the horizontal bar.
+void DropFilesTest::horizontal_bar_covers_a_long_line_out_of_view() {
+  QStringList files = {Write(QString(200, 'w') + ".txt", "x")};
+  for (int i = 0; i < 20; ++i) files << Write(QString("n%1.txt").arg(i), "x");
+
+  QVERIFY(DropAndWait(*dialog_, files));
+  QApplication::processEvents();
+
+  QVERIFY(!TopLine(Log()).startsWith("No html-file: " + files[0]));
+  QVERIFY(Log().horizontalScrollBar()->maximum() > 0);
+}
+
+// The file manager hands over a name that is no UTF-8 percent-encoded in
+// its URL; a decoy beside it bears the name that decoding the odd byte to
+// U+FFFD would give.
+void DropFilesTest::name_that_is_no_utf8_is_converted_byte_for_byte() {
+  const QByteArray folder = QFile::encodeName(folder_.path());
+  QVERIFY(WriteFile(QFile::decodeName(folder + "/n\xef\xbf\xbd.html"), "1\n"));
+  const std::string page = (folder + "/n\xff.html").toStdString();
+  {
+    std::ofstream file(page, std::ios::binary);
+    const QByteArray bytes = DirectPage();
+    file.write(bytes.constData(), bytes.size());
+    QVERIFY(file.good());
+  }
+  const QUrl url = QUrl::fromEncoded("file://" + folder.toPercentEncoding("/") + "/n%FF.html");
+  QVERIFY(!url.toLocalFile().contains(QChar(0xFF)));  // Qt's own reading would lose the byte
+
+  QSignalSpy finished(dialog_.get(), &CQuilletDlg::BatchFinished);
+  QVERIFY(DropUrls(*dialog_, {url}));
+  QVERIFY(finished.wait(60'000));
+
+  std::ifstream bitmap(folder.toStdString() + "/n\xff.bmp", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(bitmap)), std::istreambuf_iterator<char>());
+  QCOMPARE(int(bytes.size()), kDirectPageBitmapSize);
+  QVERIFY(!QFile::exists(QFile::decodeName(folder + "/n\xef\xbf\xbd.bmp")));
+  // The log shows the odd byte readably.
+  const QString shown = QFile::decodeName(folder) + "/n\\xFF";
+  QCOMPARE(Log().toPlainText(), "1 files to convert...\n\nConverting: " + shown +
+                                    ".html\nConverted HTML-file successfully to " + shown +
+                                    ".bmp.\n\n\n--- Converted 1 of 1 files! ---");
 }
 
 }  // namespace

@@ -1,19 +1,24 @@
-// Double-clicking lines of the log box: a converted file's line opens that
-// file with the desktop's viewer, every other line nothing. The desktop is
-// stood in for by a handler of "file" URLs that only records them.
+// Double-clicking lines of the log box: the line of a file the batch wrote
+// opens that file with the desktop's viewer, every other line nothing, not
+// even a line that a file name makes look like one. The desktop is stood
+// in for by a handler of "file" URLs that only records them.
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QUrl>
 #include <QtTest>
 
+#include "window/log_box.h"
 #include "window/quillet_dlg.h"
+#include "window/resources/resources.h"
 #include "window_test_support.h"
 
 using quillet::CQuilletDlg;
@@ -47,13 +52,18 @@ class LogDoubleClickTest : public QObject {
 
   void double_click_on_a_report_line_data();
   void double_click_on_a_report_line();
+  void file_whose_name_is_no_utf8_opens_byte_for_byte();
+  void only_files_the_batch_wrote_open_data();
+  void only_files_the_batch_wrote_open();
   void only_a_point_on_the_line_counts_data();
   void only_a_point_on_the_line_counts();
 
  private:
   QString File(const QString& name) const { return QDir(folder_.path()).filePath(name); }
   QString Write(const QString& name, const QByteArray& bytes) const;
-  QPlainTextEdit& Log() const { return *qobject_cast<QPlainTextEdit*>(dialog_->GetDlgItem(1000)); }
+  QPlainTextEdit& Log() const {
+    return *qobject_cast<QPlainTextEdit*>(dialog_->GetDlgItem(quillet::resource_id::kLogBox));
+  }
   QTextBlock FindLine(const QString& text) const;
   QPoint PointOn(const QTextBlock& line) const;
 
@@ -72,7 +82,6 @@ void LogDoubleClickTest::init() {
   QDesktopServices::setUrlHandler("file", &opened_, "Open");
   opened_.urls.clear();
   dialog_ = std::make_unique<CQuilletDlg>();
-  QVERIFY(dialog_->Create());
   dialog_->show();
   QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
 }
@@ -84,6 +93,7 @@ void LogDoubleClickTest::cleanup() {
 
 QString LogDoubleClickTest::Write(const QString& name, const QByteArray& bytes) const {
   const QString path = File(name);
+  QDir().mkpath(QFileInfo(path).path());
   if (!WriteFile(path, bytes)) qFatal("cannot write %s", qPrintable(path));
   return path;
 }
@@ -129,7 +139,7 @@ void LogDoubleClickTest::double_click_on_a_report_line() {
   const QStringList dropped = {Write("shot.html", DirectPage()), Write("my shots/day 1.v2.html", DirectPage()),
                                Write("50% #2.html", DirectPage()), File("missing.html"),
                                Write("notes.txt", "not a page\n")};
-  QVERIFY(DropFiles(*dialog_, dropped));
+  QVERIFY(DropAndWait(*dialog_, dropped));
   const QTextBlock block = FindLine(line);
   QVERIFY2(block.isValid(), qPrintable("not in the log: " + line));
   // The drop leaves the last lines at the top; bring this one there.
@@ -158,9 +168,72 @@ void LogDoubleClickTest::double_click_on_a_report_line() {
   }
 }
 
+// The viewer gets the bitmap's name as its bytes, percent-encoded: text
+// would have turned the odd byte into U+FFFD and named another file.
+void LogDoubleClickTest::file_whose_name_is_no_utf8_opens_byte_for_byte() {
+  const QByteArray folder = QFile::encodeName(folder_.path());
+  {
+    std::ofstream page(folder.toStdString() + "/odd\xff.html", std::ios::binary);
+    const QByteArray bytes = DirectPage();
+    page.write(bytes.constData(), bytes.size());
+    QVERIFY(page.good());
+  }
+  const QUrl dropped = QUrl::fromEncoded("file://" + folder.toPercentEncoding("/") + "/odd%FF.html");
+  QSignalSpy finished(dialog_.get(), &CQuilletDlg::BatchFinished);
+  QVERIFY(DropUrls(*dialog_, {dropped}));
+  QVERIFY(finished.wait(60'000));
+  const QTextBlock line = Log().document()->findBlockByNumber(3);
+  QVERIFY2(line.text().startsWith(kConverted), qPrintable(line.text()));
+  Log().verticalScrollBar()->setValue(line.blockNumber());
+
+  QTest::mouseDClick(Log().viewport(), Qt::LeftButton, Qt::NoModifier, PointOn(line));
+
+  QCOMPARE(opened_.urls.size(), 1);
+  QCOMPARE(opened_.urls[0].toEncoded(), "file://" + folder.toPercentEncoding("/") + "/odd%FF.bmp");
+}
+
+void LogDoubleClickTest::only_files_the_batch_wrote_open_data() {
+  QTest::addColumn<QString>("line_break");  // what the forging name holds
+
+  QTest::newRow("line feed") << "\n";
+  QTest::newRow("carriage return") << "\r";
+  QTest::newRow("line separator") << QString(QChar(0x2028));
+  QTest::newRow("paragraph separator") << QString(QChar(0x2029));
+}
+
+// A page whose name carries a line of its own, reporting some other file
+// as converted: that file must not open from any line of the log.
+void LogDoubleClickTest::only_files_the_batch_wrote_open() {
+  QFETCH(QString, line_break);
+
+  const QString target = Write("target.desktop", "[Desktop Entry]\n");
+  const QString forging = Write("a" + line_break + kConverted + target + "." + line_break + "b.html", DirectPage());
+  const QString plain = Write("plain.html", DirectPage());
+  QVERIFY(DropAndWait(*dialog_, {forging, plain}));
+
+  // One line per step, so the log holds exactly the report's nine lines
+  // for two converted pages.
+  QCOMPARE(Log().document()->blockCount(), 2 + 3 + 3 + 2);
+  for (int line = 0; line < Log().document()->blockCount(); ++line) {
+    const QTextBlock block = Log().document()->findBlockByNumber(line);
+    Log().verticalScrollBar()->setValue(line);
+    QTest::mouseDClick(Log().viewport(), Qt::LeftButton, Qt::NoModifier, PointOn(block));
+  }
+  const QString forging_bitmap = forging.chopped(4) + "bmp";
+  QCOMPARE(opened_.urls, (QList<QUrl>{QUrl::fromLocalFile(forging_bitmap), QUrl::fromLocalFile(File("plain.bmp"))}));
+  QVERIFY(QFile::exists(forging_bitmap));
+
+  // A new drop forgets what the last one wrote.
+  opened_.urls.clear();
+  QVERIFY(DropAndWait(*dialog_, {File("notes.txt")}));
+  Log().setPlainText(kConverted + File("plain.bmp") + ".");
+  QTest::mouseDClick(Log().viewport(), Qt::LeftButton, Qt::NoModifier, PointOn(Log().document()->firstBlock()));
+  QCOMPARE(opened_.urls, QList<QUrl>());
+}
+
 void LogDoubleClickTest::only_a_point_on_the_line_counts_data() {
   QTest::addColumn<int>("spot");
-  QTest::addColumn<bool>("opens");
+  QTest::addColumn<bool>("on_the_line");
 
   QTest::newRow("on the text") << int(kOnTheText) << true;
   QTest::newRow("right of the text") << int(kRightOfTheText) << true;
@@ -171,20 +244,22 @@ void LogDoubleClickTest::only_a_point_on_the_line_counts_data() {
 // point there is the last one, yet the user clicked no line.
 void LogDoubleClickTest::only_a_point_on_the_line_counts() {
   QFETCH(int, spot);
-  QFETCH(bool, opens);
+  QFETCH(bool, on_the_line);
 
-  const QString path = File("last.bmp");
-  Log().setPlainText(kConverted + path + ".");
-  const QTextBlock line = Log().document()->firstBlock();
-  const QRect viewport = Log().viewport()->rect();
+  auto& log = *qobject_cast<quillet::LogBox*>(&Log());
+  log.setPlainText("first\nsecond");
+  const QTextBlock line = log.document()->lastBlock();
+  const QRect viewport = log.viewport()->rect();
   QPoint point = PointOn(line);
   if (spot == kRightOfTheText) point.setX(viewport.right() - 2);
-  if (spot == kBelowTheLastLine) point.setY(point.y() + 3 * Log().fontMetrics().height());
+  if (spot == kBelowTheLastLine) point.setY(point.y() + 3 * log.fontMetrics().height());
   QVERIFY(viewport.contains(point));
+  QSignalSpy clicked(&log, &quillet::LogBox::LineDoubleClicked);
 
-  QTest::mouseDClick(Log().viewport(), Qt::LeftButton, Qt::NoModifier, point);
+  QTest::mouseDClick(log.viewport(), Qt::LeftButton, Qt::NoModifier, point);
 
-  QCOMPARE(opened_.urls, opens ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>());
+  QCOMPARE(log.LineFromPoint(point), on_the_line ? 1 : -1);
+  QCOMPARE(clicked.count(), on_the_line ? 1 : 0);
 }
 
 }  // namespace

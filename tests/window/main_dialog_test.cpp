@@ -11,9 +11,9 @@
 
 #include "window/quillet_app.h"
 #include "window/quillet_dlg.h"
+#include "window/resources/resources.h"
 #include "window_test_support.h"
 
-using quillet::CDialog;
 using quillet::CQuilletDlg;
 
 namespace {
@@ -23,7 +23,7 @@ const QString kWelcome =
     "The converted files are saved in the same folder as the input files and\n"
     "they have thesame name.\n"
     "\n"
-    "Written by the Quillet developers";
+    "By the Quillet developers";
 
 // How a test tries to end the window.
 enum Ending { kEscape, kEnter, kEnterInLogBox, kCloseBox, kHelpKey };
@@ -46,14 +46,15 @@ class MainDialogTest : public QObject {
   void application_runs_the_dialog_and_then_ends();
 
  private:
-  QPlainTextEdit* LogBox() const { return qobject_cast<QPlainTextEdit*>(dialog_->GetDlgItem(1000)); }
+  QPlainTextEdit* LogBox() const {
+    return qobject_cast<QPlainTextEdit*>(dialog_->GetDlgItem(quillet::resource_id::kLogBox));
+  }
 
   std::unique_ptr<CQuilletDlg> dialog_;
 };
 
 void MainDialogTest::init() {
   dialog_ = std::make_unique<CQuilletDlg>();
-  QVERIFY(dialog_->Create());
   dialog_->show();
   QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
 }
@@ -68,11 +69,13 @@ void MainDialogTest::ending_data() {
   QTest::addColumn<bool>("ends");
   QTest::addColumn<int>("result");
 
-  QTest::newRow("Esc") << int(kEscape) << true << CDialog::kIdCancel;
-  QTest::newRow("Enter presses End") << int(kEnter) << true << CDialog::kIdOk;
-  QTest::newRow("Enter in the log box presses End") << int(kEnterInLogBox) << true << CDialog::kIdOk;
-  QTest::newRow("close box") << int(kCloseBox) << true << CDialog::kIdCancel;
-  QTest::newRow("F1 does nothing") << int(kHelpKey) << false << 0;
+  const int ok = QDialog::Accepted;
+  const int cancel = QDialog::Rejected;
+  QTest::newRow("Esc") << int(kEscape) << true << cancel;
+  QTest::newRow("Enter presses End") << int(kEnter) << true << ok;
+  QTest::newRow("Enter in the log box presses End") << int(kEnterInLogBox) << true << ok;
+  QTest::newRow("close box") << int(kCloseBox) << true << cancel;
+  QTest::newRow("F1 does nothing") << int(kHelpKey) << false << cancel;
 }
 
 void MainDialogTest::ending() {
@@ -137,7 +140,7 @@ void MainDialogTest::minimized_window_paints_the_icon_centred_data() {
 void MainDialogTest::minimized_window_paints_the_icon_centred() {
   QFETCH(bool, minimized);
   if (minimized) dialog_->showMinimized();
-  QCOMPARE(dialog_->IsIconic(), minimized);
+  QCOMPARE(dialog_->isMinimized(), minimized);
 
   QImage painted(dialog_->size(), QImage::Format_ARGB32_Premultiplied);
   painted.fill(Qt::magenta);
@@ -160,12 +163,12 @@ void MainDialogTest::application_runs_the_dialog_and_then_ends() {
   bool ran_as_main_window = false;
   QTimer::singleShot(0, [&app, &ran_as_main_window] {
     auto* running = qobject_cast<CQuilletDlg*>(QApplication::activeModalWidget());
-    ran_as_main_window = running != nullptr && app.m_pMainWnd == running && running->isVisible();
+    ran_as_main_window = running != nullptr && app.MainWindow() == running && running->isVisible();
     if (running != nullptr) QTest::keyClick(running, Qt::Key_Escape);
   });
   QCOMPARE(app.InitInstance(), false);
   QVERIFY(ran_as_main_window);
-  QCOMPARE(app.m_pMainWnd, nullptr);
+  QCOMPARE(app.MainWindow(), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,8 +12,8 @@
 #include <QtTest>
 
 #include "window/about_dlg.h"
-#include "window/framework/resource_module.h"
 #include "window/quillet_dlg.h"
+#include "window/resources/resources.h"
 #include "window_test_support.h"
 
 using quillet::CAboutDlg;
@@ -36,7 +37,7 @@ void CloseAboutBoxWhenOpen(std::optional<AboutSeen>& seen) {
     auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
     if (about == nullptr) return;
     seen = AboutSeen{about->windowTitle(), about->frameGeometry().center()};
-    auto* ok = qobject_cast<QPushButton*>(about->GetDlgItem(1));
+    auto* ok = qobject_cast<QPushButton*>(about->GetDlgItem(quillet::resource_id::kEndButton));
     if (ok != nullptr) QTest::mouseClick(ok, Qt::LeftButton);
   });
 }
@@ -71,7 +72,6 @@ class SystemMenuTest : public QObject {
 
  private slots:
   void initTestCase() { quillet::window_testing::PrepareProgram(); }
-  void cleanup() { quillet::SetResourceModule(nullptr); }
 
   void about_entry_follows_string_101_data();
   void about_entry_follows_string_101();
@@ -93,17 +93,14 @@ void SystemMenuTest::about_entry_follows_string_101() {
   QFETCH(std::optional<QString>, string_101);
   QFETCH(bool, entry);
 
-  quillet::ResourceModule resources = quillet::ProgramResources();
-  if (string_101) resources.strings[101] = *string_101;
-  quillet::SetResourceModule(&resources);
+  quillet::MainDialogSetup setup = quillet::ProgramSetup();
+  if (string_101) setup.about_entry = *string_101;
   const QString text = string_101.value_or(kAboutEntry);
 
-  CQuilletDlg dialog;
-  QVERIFY(dialog.Create());
-  QVERIFY(dialog.GetSystemMenu() != nullptr);
+  CQuilletDlg dialog(setup, nullptr);
   QStringList expected = Describe(quillet::SystemMenu(true).Items());
   if (entry) expected << QStringLiteral("----") << "16 " + text;
-  QCOMPARE(Describe(dialog.GetSystemMenu()->Items()), expected);
+  QCOMPARE(Describe(dialog.GetSystemMenu().Items()), expected);
 }
 
 void SystemMenuTest::commands_data() {
@@ -126,23 +123,24 @@ void SystemMenuTest::commands() {
   QFETCH(bool, minimizes);
 
   CQuilletDlg dialog;
-  QVERIFY(dialog.Create());
   dialog.show();
   QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-  auto* log = qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(1000));
+  auto* log = qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(quillet::resource_id::kLogBox));
   const QString log_before = log->toPlainText();
 
   std::optional<AboutSeen> seen;
   CloseAboutBoxWhenOpen(seen);
   if (route == kRightClick) {
-    QMenu* menu = OpenMenuByRightClick(*dialog.Items()[1].widget);  // the drop area
+    auto* drop_area = dialog.findChild<QGroupBox*>();
+    QVERIFY(drop_area != nullptr);
+    QMenu* menu = OpenMenuByRightClick(*drop_area);
     QVERIFY(menu != nullptr);
     const QString text = command == 16 ? kAboutEntry : QStringLiteral("Mi&nimize");
     QAction* action = FindAction(*menu, text);
     QVERIFY(action != nullptr);
     action->trigger();
   } else {
-    dialog.OnSysCommand(command, 0);
+    dialog.OnSysCommand(command);
   }
 
   QCOMPARE(seen.has_value(), opens_about);
@@ -150,7 +148,7 @@ void SystemMenuTest::commands() {
     QCOMPARE(seen->caption, QStringLiteral("Info"));
     QVERIFY((seen->centre - dialog.frameGeometry().center()).manhattanLength() <= 1);
   }
-  QCOMPARE(dialog.IsIconic(), minimizes);
+  QCOMPARE(dialog.isMinimized(), minimizes);
   QCOMPARE(QApplication::activeModalWidget(), nullptr);
   QVERIFY(dialog.isVisible());
   QCOMPARE(log->toPlainText(), log_before);
@@ -160,10 +158,9 @@ void SystemMenuTest::commands() {
 // not the system menu.
 void SystemMenuTest::log_box_keeps_its_own_menu() {
   CQuilletDlg dialog;
-  QVERIFY(dialog.Create());
   dialog.show();
   QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-  auto* log = qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(1000));
+  auto* log = qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(quillet::resource_id::kLogBox));
   QMenu* menu = OpenMenuByRightClick(*log->viewport());
   QVERIFY(menu != nullptr);
   QCOMPARE(FindAction(*menu, kAboutEntry), nullptr);

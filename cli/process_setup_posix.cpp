@@ -1,0 +1,52 @@
+#include "cli/process_setup.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "conversion/temporary_files_posix.h"
+
+namespace quillet {
+
+namespace {
+
+// A conversion holds its page, its output and the output's folder open,
+// opens the page's folder on the way, and a PNG holds a file of spilled
+// rows and its folder too.
+constexpr rlim_t kDescriptorsPerJob = 6;
+// Standard input, output and error, and what the C library and the
+// threads may hold.
+constexpr rlim_t kDescriptorsOfTheProcess = 16;
+
+// Opens the null device on each of 0, 1 and 2 that is closed: open()
+// takes the lowest free number, so the lower ones are filled first.
+bool OpenClosedStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (::open("/dev/null", O_RDWR) != descriptor) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PrepareProcess() {
+  if (!OpenClosedStandardDescriptors()) return false;
+  std::signal(SIGPIPE, SIG_IGN);
+  RemoveTemporaryFilesOnSignals();
+  return true;
+}
+
+unsigned JobsTheOpenFileLimitAllows() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return ~0u;
+  if (limit.rlim_cur <= kDescriptorsOfTheProcess + kDescriptorsPerJob) return 1;
+  return static_cast<unsigned>(
+      std::min<rlim_t>((limit.rlim_cur - kDescriptorsOfTheProcess) / kDescriptorsPerJob, ~0u));
+}
+
+}  // namespace quillet

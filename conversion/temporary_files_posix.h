@@ -1,0 +1,38 @@
+// The temporary files that conversions under way have on disk, and how
+// they are made. Only for the POSIX files of the conversion, and for the
+// start-up of quillet-convert.
+//
+// A temporary file has no name while it is written where the file system
+// allows it (Linux's O_TMPFILE): nothing is left behind, whatever ends the
+// process. Elsewhere it is a hidden name beside the target, which is
+// remembered here so that a signal that ends the process removes it first.
+#pragma once
+
+#include <string>
+
+namespace quillet {
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the named temporary files of the
+// conversions under way before they end the process as they would have
+// without. A signal that is ignored stays ignored. Call once, at start-up,
+// before any conversion starts.
+void RemoveTemporaryFilesOnSignals();
+
+// Remembers that `name` in the folder `folder` is a temporary file, before
+// it is created. Returns the mark to forget it by, or -1 when too many are
+// remembered already; the file then stays unprotected.
+int RememberTemporaryFile(int folder, const std::string& name);
+// Forgets a mark of RememberTemporaryFile, once the file is gone or has
+// become the target. -1 is no mark.
+void ForgetTemporaryFile(int mark);
+
+// What makes a temporary name unique (temporary_name.h): the process, the
+// moment, a serial number and the attempt.
+std::string UniqueTemporaryPart(unsigned attempt);
+
+// Every temporary file is named, as on a file system without anonymous
+// files. Lets the tests reach that way on any file system.
+void UseNamedTemporaryFilesOnly(bool named_only);
+bool NamedTemporaryFilesOnly();
+
+}  // namespace quillet

@@ -1,0 +1,135 @@
+// The temporary file a conversion writes. Where the file system allows,
+// it has no name until it is complete; elsewhere its name is hidden beside
+// the target, cut on a character boundary, and removed when a signal ends
+// the process.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "conversion/capture_page.h"
+#include "conversion/replacing_file.h"
+#include "conversion/report_text.h"
+#include "conversion/temporary_files_posix.h"
+#include "conversion/temporary_name.h"
+#include "tests/support/capture_pages.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(TemporaryName, RepeatsTheTargetsNameCutOnACharacterBoundary) {
+  struct Case {
+    const char* name;
+    std::string target;
+    std::string stem;  // what the temporary name repeats of it
+  };
+  const std::string a95(95, 'a');
+  const std::string a94(94, 'a');
+  const std::vector<Case> cases = {
+      {"a short name", "shot.bmp", "shot.bmp"},
+      {"u-umlaut across the cut", a95 + "\xC3\xBC.bmp", a95},
+      {"u-umlaut just before the cut", a94 + "\xC3\xBC.bmp", a94 + "\xC3\xBC"},
+      {"euro sign across the cut", a94 + "\xE2\x82\xAC.bmp", a94},
+      {"emoji across the cut", a95 + "\xF0\x9F\x98\x80.bmp", a95},
+      {"stray continuation bytes, which no cut can mend", a95 + "\x80\x80\x80\x80.bmp", a95 + "\x80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = TemporaryNameFor(c.target, "unique");
+    EXPECT_EQ(name, "." + c.stem + ".unique.part");
+    EXPECT_LE(name.size(), 1 + kTemporaryNameStem + 12);
+  }
+}
+
+// Names a ReplacingFile uses as they are, for the time of one test.
+class NamedTemporaries {
+ public:
+  NamedTemporaries() { UseNamedTemporaryFilesOnly(true); }
+  ~NamedTemporaries() { UseNamedTemporaryFilesOnly(false); }
+};
+
+TEST(ReplacingFile, WhileWrittenHasNoNameOrAHiddenValidOne) {
+  const std::string target = std::string(95, 'a') + "\xC3\xBC.bmp";
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "anonymous");
+    std::optional<NamedTemporaries> named_only;
+    if (named) named_only.emplace();
+    testing::TempDir dir;
+    ReplacingFile file;
+    ASSERT_TRUE(file.Create(dir.File(target)));
+    const std::uint8_t bytes[] = {1, 2, 3};
+    ASSERT_TRUE(file.Store(bytes));
+
+    const std::vector<std::string> entries = dir.Entries();
+    if (named) {
+      ASSERT_EQ(entries.size(), 1u);
+      EXPECT_TRUE(entries[0].starts_with("." + std::string(95, 'a') + ".")) << entries[0];
+      EXPECT_EQ(ReportName(entries[0]), entries[0]) << "valid UTF-8";
+    } else {
+      EXPECT_EQ(entries, std::vector<std::string>{}) << "no name before it is complete";
+    }
+    EXPECT_EQ(file.Commit(), FileCommit::Done);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{target});
+    EXPECT_EQ(testing::ReadFileBytes(dir.File(target)), testing::Bytes({1, 2, 3}));
+  }
+}
+
+// Runs of 257 Grey2 bytes: a small page whose bitmap takes 300 MB.
+std::string LongConversionPage() {
+  std::string page = testing::PageText(1024, 1, testing::FormatByte(ColourMode::Grey2, true), {});
+  for (int run = 0; run < 100'000; ++run) page += "27\n27\n-1\n";
+  return page;
+}
+
+// The size of the first hidden file in `folder`, or 0.
+std::uintmax_t HiddenFileSize(const std::string& folder) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (entry.path().filename().string().starts_with(".")) return fs::file_size(entry.path(), error);
+  }
+  return 0;
+}
+
+TEST(NamedTemporaryFile, IsRemovedWhenASignalEndsTheProcess) {
+  const std::string page = LongConversionPage();
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    testing::TempDir dir;
+    testing::WriteFileBytes(dir.File("big.html"), page);
+    testing::WriteFileBytes(dir.File("big.bmp"), "an earlier bitmap");
+
+    const testing::ChildRun run = testing::RunInChild([&](std::string& report) {
+      UseNamedTemporaryFilesOnly(true);
+      std::signal(signal, SIG_DFL);
+      RemoveTemporaryFilesOnSignals();
+      // Sent from another thread once the conversion is well under way.
+      std::thread sender([&] {
+        while (HiddenFileSize(dir.path()) < (4u << 20)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kill(getpid(), signal);
+      });
+      sender.detach();
+      ConvertHtmlFile(dir.File("big.html"), report);
+      return 0;
+    });
+
+    EXPECT_FALSE(run.exited) << "the conversion ended before the signal: " << run.report;
+    EXPECT_EQ(run.signal, signal);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"big.bmp", "big.html"}));
+    EXPECT_EQ(testing::ReadFileBytes(dir.File("big.bmp")), testing::Bytes({'a', 'n', ' ', 'e', 'a', 'r', 'l', 'i', 'e',
+                                                                            'r', ' ', 'b', 'i', 't', 'm', 'a', 'p'}));
+  }
+}
+
+}  // namespace
+}  // namespace quillet
