@@ -26,7 +26,8 @@ build-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
-# The page fuzzer is built with clang, apart from the gcc builds.
+# The fuzzers, of pages and of PNGs, are built with clang, apart from the
+# gcc builds. `make fuzz` runs each for FUZZ_SECONDS.
 build-fuzz: deps
 	cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
@@ -41,7 +42,8 @@ test-windows: windows
 	scripts/wine-test $(WINDOWS_DIR)
 
 fuzz: build-fuzz
-	fuzz/run $(FUZZ_DIR)/quillet_page_fuzzer $(FUZZ_SECONDS) $(FUZZ_DIR)/long_run
+	fuzz/run $(FUZZ_DIR)/quillet_page_fuzzer $(FUZZ_SECONDS) $(FUZZ_DIR)/long_page_run
+	fuzz/run $(FUZZ_DIR)/quillet_png_fuzzer $(FUZZ_SECONDS) $(FUZZ_DIR)/long_png_run
 
 test: build build-sanitize build-fuzz windows
 	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS)

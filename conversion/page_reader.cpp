@@ -140,21 +140,27 @@ inline BlockKind KindOfBlock(const std::uint8_t* block, std::uint64_t valid, std
 }
 
 // Calls on_values(span) with the values of each piece of the page, in page
-// order, until it returns false. Returns false when the page could not be
-// read.
+// order, until it returns false; it must return false once the page's first
+// `wanted` values have been passed, for a piece ends early there. Returns
+// false when the page could not be read.
 template <typename OnValues>
-bool ScanValues(PageSource& source, OnValues&& on_values) {
+bool ScanValues(PageSource& source, std::uint64_t wanted, OnValues&& on_values) {
   PageChunks chunks(source);
   // A value takes at least two bytes: its character and its line feed.
   std::vector<std::uint8_t>& values = source.value_buffer();
-  values.resize(PageChunks::kChunkSize / 2 + kBlockBytes);
+  values.resize(source.chunk_size() / 2 + kBlockBytes);
   PagePiece piece;
   // Relative to the current piece: a line may have started in the last one.
   std::ptrdiff_t line_start = 0;
   bool last_block_plain = false;
+  std::uint64_t passed = 0;
   while (chunks.Next(piece)) {
     std::uint8_t* end = values.data();
-    for (std::size_t block = 0; block < piece.size; block += kBlockBytes) {
+    // The nine values of the header mostly lie in the first block: the rest
+    // of the chunk need not be read for them.
+    const std::uint64_t still_wanted = wanted - passed;
+    for (std::size_t block = 0; block < piece.size && static_cast<std::uint64_t>(end - values.data()) < still_wanted;
+         block += kBlockBytes) {
       const std::uint64_t valid = BlockValidBits(piece.size - block);
       const std::uint64_t feeds = LineFeeds(piece.data + block) & valid;
       const bool line_starts_here = line_start == static_cast<std::ptrdiff_t>(block);
@@ -167,6 +173,7 @@ bool ScanValues(PageSource& source, OnValues&& on_values) {
       last_block_plain = kind != BlockKind::Other;
     }
     if (!on_values(std::span<const std::uint8_t>(values.data(), end))) return true;
+    passed += static_cast<std::uint64_t>(end - values.data());
     // Only a page that changed since it was counted has longer lines; keep
     // within the bytes the last piece left readable.
     line_start = std::max<std::ptrdiff_t>(line_start - static_cast<std::ptrdiff_t>(piece.size),
@@ -222,7 +229,7 @@ QUILLET_COUNTS_BITS ValueCount CountValues(PageSource& source) {
 PageHeader ReadPageHeader(PageSource& page) {
   std::array<std::uint8_t, kHeaderValues> values{};
   std::size_t taken = 0;
-  ScanValues(page, [&](std::span<const std::uint8_t> piece) {
+  ScanValues(page, kHeaderValues, [&](std::span<const std::uint8_t> piece) {
     const std::size_t now = std::min(piece.size(), values.size() - taken);
     std::copy_n(piece.begin(), now, values.begin() + taken);
     taken += now;
@@ -245,7 +252,7 @@ PageHeader ReadPageHeader(PageSource& page) {
 
 bool ReadDataSection(PageSource& page, std::uint64_t count, DataSectionSink& sink) {
   std::uint64_t position = 0;  // values passed so far
-  return ScanValues(page, [&](std::span<const std::uint8_t> piece) {
+  return ScanValues(page, count, [&](std::span<const std::uint8_t> piece) {
     const std::uint64_t first = position;
     position += piece.size();
     // Values 1 to 9 are the header; nothing after value `count` belongs to

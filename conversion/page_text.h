@@ -14,6 +14,7 @@ namespace quillet {
 // Where a page's bytes come from: a file, or memory in tests.
 class PageSource {
  public:
+  PageSource();
   virtual ~PageSource() = default;
   // Copies up to into.size() bytes from `offset` on; 0 at the end. Returns
   // -1 when the bytes cannot be read.
@@ -24,9 +25,20 @@ class PageSource {
   std::vector<std::uint8_t>& chunk_buffer() { return chunk_buffer_; }
   std::vector<std::uint8_t>& value_buffer() { return value_buffer_; }
 
+  // Page bytes per chunk: PageChunks::kChunkSize unless a test source chose
+  // fewer.
+  std::size_t chunk_size() const { return chunk_size_; }
+
+ protected:
+  // For sources in tests: chunks of a few hundred bytes let a page of a few
+  // lines cross the seam between chunks many times. Rounded up to a whole
+  // number of PageChunks::kMargin bytes, and at most PageChunks::kChunkSize.
+  void set_chunk_size(std::size_t size);
+
  private:
   std::vector<std::uint8_t> chunk_buffer_;
   std::vector<std::uint8_t> value_buffer_;
+  std::size_t chunk_size_;
 };
 
 class MemoryPage : public PageSource {
@@ -66,6 +78,7 @@ class PageChunks {
   void Fill();
 
   PageSource& source_;
+  const std::size_t chunk_size_;
   std::vector<std::uint8_t>& buffer_;  // margin, chunk, margin, margin
   std::size_t filled_ = 0;  // page bytes from the chunk start on
   std::uint64_t offset_ = 0;  // of the next byte to read from the source

@@ -26,6 +26,12 @@ class CappedOutput : public ByteOutput {
     return true;
   }
 
+  // Empty again, for the next page; the memory stays.
+  void Clear() {
+    bytes_.clear();
+    overflowed_ = false;
+  }
+
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   bool overflowed() const { return overflowed_; }
 

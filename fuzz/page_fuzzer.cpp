@@ -3,14 +3,15 @@
 //  - a page the converter takes gives exactly the model's bitmap;
 //  - a page the converter refuses is one the model refuses too, refused
 //    before a single byte of bitmap, with a reason the user is told;
-//  - the same page behind empty lines, read in short pieces across the seam
-//    between two read chunks, ends the same way.
+//  - the same page behind empty lines, read in short pieces and in small
+//    chunks, so that it crosses the seam between two chunks many times,
+//    ends the same way.
 // A broken promise aborts, which libFuzzer keeps as a crash.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -26,11 +27,13 @@ namespace quillet::fuzz {
 
 namespace {
 
-// Far beyond any bitmap worth comparing, far below what slows the search.
-constexpr std::size_t kBitmapCap = 1 << 20;
-// The converter reads pages in chunks of this size.
-constexpr std::uint64_t kReadChunk = 128 * 1024;
-constexpr std::uint64_t kShiftOneIn = 8;
+// Bitmaps up to this size are compared with the model's. It is four times
+// the conversion's 64 KB output buffer, so that bitmaps that fill it again
+// and again are compared, and far below the megabytes a packed page of a
+// few kilobytes can claim, which would slow the search to a crawl.
+constexpr std::size_t kBitmapCap = 1 << 18;
+// The small chunks: from one block of 64 bytes to this many blocks.
+constexpr std::uint64_t kSmallChunkBlocks = 16;
 
 void Require(bool kept, const char* promise) {
   if (kept) return;
@@ -49,6 +52,17 @@ bool IsRefusal(PageOutcome::Kind kind) {
   return kind == PageOutcome::OverlongLine || kind == PageOutcome::TooFewValues;
 }
 
+// The buffers a conversion needs (a 128 KB chunk, the values, the bitmap),
+// kept from page to page: under the sanitizers, fresh ones for every page
+// cost more than converting it.
+struct Workspace {
+  ShiftedPage page;
+  // A page of its own, or the buffers would change size at every page.
+  ShiftedPage small_chunks_page;
+  CappedOutput bitmap{kBitmapCap};
+  CappedOutput shifted_bitmap{kBitmapCap};
+};
+
 void CheckAgainstModel(std::span<const std::uint8_t> bytes, const PageOutcome& outcome,
                        const CappedOutput& bitmap) {
   std::istringstream stream(std::string(bytes.begin(), bytes.end()));
@@ -65,19 +79,19 @@ void CheckAgainstModel(std::span<const std::uint8_t> bytes, const PageOutcome& o
   if (outcome.kind == PageOutcome::OverlongLine) Require(outcome.detail >= 1, "an overlong line has a number");
 }
 
-void CheckShifted(std::span<const std::uint8_t> bytes, const PageOutcome& outcome, const CappedOutput& bitmap) {
+void CheckShifted(std::span<const std::uint8_t> bytes, const PageOutcome& outcome, Workspace& workspace) {
   const std::uint64_t fingerprint = Fingerprint(bytes);
-  // A chunk of empty lines costs several times the page itself: moving one
-  // page in eight keeps the search fast and still tries every seam often.
-  if (fingerprint % kShiftOneIn != 0) return;
-  // Put the seam anywhere from just before the page to its very end.
-  const std::uint64_t reach = std::min<std::uint64_t>(bytes.size(), kReadChunk);
-  const std::uint64_t blank_lines = kReadChunk - (fingerprint >> 8) % (reach + 1);
-  ShiftedPage shifted(bytes, blank_lines, 1 + (fingerprint >> 40) % 4096);
-  CappedOutput shifted_bitmap(kBitmapCap);
-  const PageOutcome moved = ConvertPage(shifted, shifted_bitmap);
+  const std::size_t chunk = PageChunks::kMargin * (1 + fingerprint % kSmallChunkBlocks);
+  // Less than a block of empty lines, with the chunk's size, puts the
+  // first seam at any byte of the page's first kilobyte.
+  const std::uint64_t blank_lines = (fingerprint >> 8) % PageChunks::kMargin;
+  const std::size_t read_limit = 1 + (fingerprint >> 40) % 1024;
+  workspace.small_chunks_page.Show(bytes, blank_lines, read_limit, chunk);
+  workspace.shifted_bitmap.Clear();
+  const PageOutcome moved = ConvertPage(workspace.small_chunks_page, workspace.shifted_bitmap);
   Require(moved.kind == outcome.kind, "empty lines before a page change nothing");
-  Require(shifted_bitmap.bytes() == bitmap.bytes(), "empty lines before a page leave the bitmap as it was");
+  Require(workspace.shifted_bitmap.bytes() == workspace.bitmap.bytes(),
+          "empty lines before a page leave the bitmap as it was");
   const std::uint64_t lines_added = outcome.kind == PageOutcome::OverlongLine ? blank_lines : 0;
   Require(moved.detail == outcome.detail + lines_added, "the reason names the same line or count");
 }
@@ -88,16 +102,18 @@ void CheckShifted(std::span<const std::uint8_t> bytes, const PageOutcome& outcom
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quillet;
+  static fuzz::Workspace workspace;
   const std::span<const std::uint8_t> bytes(data, size);
-  MemoryPage page(bytes);
-  fuzz::CappedOutput bitmap(fuzz::kBitmapCap);
-  const PageOutcome outcome = ConvertPage(page, bitmap);
-  if (bitmap.overflowed()) {
+  // As a file shows it: from the start, in whole chunks of the usual size.
+  workspace.page.Show(bytes, 0, std::numeric_limits<std::size_t>::max(), PageChunks::kChunkSize);
+  workspace.bitmap.Clear();
+  const PageOutcome outcome = ConvertPage(workspace.page, workspace.bitmap);
+  if (workspace.bitmap.overflowed()) {
     // The cap, not the page, ended this one: nothing to compare.
     fuzz::Require(outcome.kind == PageOutcome::WriteFailed, "a refused write fails the conversion");
     return 0;
   }
-  fuzz::CheckAgainstModel(bytes, outcome, bitmap);
-  fuzz::CheckShifted(bytes, outcome, bitmap);
+  fuzz::CheckAgainstModel(bytes, outcome, workspace.bitmap);
+  fuzz::CheckShifted(bytes, outcome, workspace);
   return 0;
 }

@@ -5,6 +5,14 @@
 
 namespace quillet::fuzz {
 
+void ShiftedPage::Show(std::span<const std::uint8_t> bytes, std::uint64_t blank_lines, std::size_t read_limit,
+                       std::size_t chunk_size) {
+  bytes_ = bytes;
+  blank_lines_ = blank_lines;
+  read_limit_ = read_limit;
+  set_chunk_size(chunk_size);
+}
+
 std::ptrdiff_t ShiftedPage::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
   into = into.first(std::min(into.size(), read_limit_));
   std::size_t served = 0;

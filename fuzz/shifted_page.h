@@ -1,9 +1,12 @@
-// A page moved behind empty lines and served in short reads.
+// A page in memory, shown to the converter the way a file may show it:
+// moved behind empty lines, served in short reads, in chunks of the
+// size a test chooses.
 //
 // Empty lines are no values, so the moved page must convert exactly as the
-// page itself. The padding carries the page's own bytes across the seam
-// between two read chunks, which pages of a few kilobytes never reach, and
-// the short reads make every chunk take many reads.
+// page itself. Small chunks make a page of a few lines cross the seam
+// between two chunks many times, and the padding moves those seams to
+// every place in the page; the short reads make every chunk take many
+// reads. One ShiftedPage serves page after page, keeping its buffers.
 #pragma once
 
 #include <cstddef>
@@ -16,15 +19,16 @@ namespace quillet::fuzz {
 
 class ShiftedPage : public PageSource {
  public:
-  ShiftedPage(std::span<const std::uint8_t> bytes, std::uint64_t blank_lines, std::size_t read_limit)
-      : bytes_(bytes), blank_lines_(blank_lines), read_limit_(read_limit) {}
+  // The next page to serve, from its start.
+  void Show(std::span<const std::uint8_t> bytes, std::uint64_t blank_lines, std::size_t read_limit,
+            std::size_t chunk_size);
 
   std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
 
  private:
   std::span<const std::uint8_t> bytes_;
-  std::uint64_t blank_lines_;
-  std::size_t read_limit_;
+  std::uint64_t blank_lines_ = 0;
+  std::size_t read_limit_ = 0;
 };
 
 }  // namespace quillet::fuzz

@@ -18,7 +18,15 @@ struct ReadPage {
   Bytes data;
 };
 
-ReadPage Read(const std::string& text) {
+// A page in memory read in chunks of a chosen size.
+class SmallChunkPage : public MemoryPage {
+ public:
+  SmallChunkPage(std::span<const std::uint8_t> bytes, std::size_t chunk_size) : MemoryPage(bytes) {
+    set_chunk_size(chunk_size);
+  }
+};
+
+ReadPage Read(PageSource& page) {
   struct Collect : DataSectionSink {
     bool Take(std::span<const std::uint8_t> piece) override {
       data.insert(data.end(), piece.begin(), piece.end());
@@ -26,7 +34,6 @@ ReadPage Read(const std::string& text) {
     }
     Bytes data;
   } collect;
-  MemoryPage page(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   ReadPage read;
   read.count = CountValues(page);
   if (read.count.overlong_line == 0 && read.count.values >= kHeaderValues) {
@@ -35,6 +42,15 @@ ReadPage Read(const std::string& text) {
   }
   read.data = collect.data;
   return read;
+}
+
+std::span<const std::uint8_t> BytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+ReadPage Read(const std::string& text) {
+  MemoryPage page(BytesOf(text));
+  return Read(page);
 }
 
 const std::string kHeader = "2\n0\n0\n0\n1\n0\n0\n0\n0\n";  // width 2, height 1, Direct
@@ -142,6 +158,34 @@ TEST(PageReader, LinesAcrossBlockAndChunkBoundaries) {
     ASSERT_EQ(read.data, expected);
     ReadPage spoiled = Read(std::string(shift, '\n') + "1\n1234\n");
     ASSERT_EQ(spoiled.count.overlong_line, shift + 2);
+  }
+}
+
+// Chunks of a few blocks put many seams into a short page: every line kind
+// must read the same across each of them as in one chunk.
+TEST(PageReader, SmallChunksReadAsOneChunk) {
+  std::string body = "5\n0\n0\n0\n3\n0\n0\n0\n16\n";
+  for (int i = 0; i < 60; ++i) body += std::to_string(i * 37 % 256) + (i % 3 ? "\n" : "\r\n");
+  body += "\n\r\n1\r2\n-7\n 9\n12x\n\n\n\n+3\r\n";
+  for (int i = 0; i < 40; ++i) body += std::to_string(i) + "\n\n";
+  const ReadPage whole = Read(body);
+  ASSERT_EQ(whole.count.values, 9u + 60 + 5 + 40);
+  ASSERT_EQ(whole.data.size(), 60u + 5 + 40);
+  // Sizes that are no whole number of blocks are rounded up to one.
+  for (std::size_t chunk : {1, 64, 100, 128, 192, 320, 1024}) {
+    for (std::size_t shift = 0; shift < 64; shift += 3) {
+      SCOPED_TRACE(::testing::Message() << "chunk " << chunk << ", shift " << shift);
+      const std::string text = std::string(shift, '\n') + body;
+      SmallChunkPage page(BytesOf(text), chunk);
+      const ReadPage read = Read(page);
+      ASSERT_EQ(read.count.values, whole.count.values);
+      ASSERT_EQ(read.header.width, 5u);
+      ASSERT_EQ(read.header.packed, true);
+      ASSERT_EQ(read.data, whole.data);
+      const std::string spoiled = text + "1\n1234\n";
+      SmallChunkPage spoiled_page(BytesOf(spoiled), chunk);
+      ASSERT_EQ(Read(spoiled_page).count.overlong_line, shift + 9 + 60 + 10 + 80 + 2);
+    }
   }
 }
 
