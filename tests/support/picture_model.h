@@ -1,5 +1,6 @@
-// The picture a PNG shows: decoded from the PNG's bytes with libpng, and
-// worked out the plain way from the bitmap of the same page. Tests and the
+// The picture a PNG shows: decoded from the PNG's bytes (with libpng on
+// Linux, with the system's imaging component on Windows), and worked out
+// the plain way from the bitmap of the same page. Tests and the
 // PNG fuzzer hold the converter's PNGs against it.
 #pragma once
 
@@ -18,7 +19,7 @@ struct Picture {
   bool operator==(const Picture&) const = default;
 };
 
-// The picture in a PNG file's bytes, or nothing when libpng refuses them.
+// The picture in a PNG file's bytes, or nothing when the decoder refuses them.
 std::optional<Picture> DecodePng(const Bytes& png);
 
 // What an image viewer shows of `bitmap` (its 54-byte header, then its
