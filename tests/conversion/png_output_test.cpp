@@ -25,12 +25,6 @@ using testing::Bytes;
 
 // Values that differ from one to the next, so that a pixel or a row in the
 // wrong place shows.
-Bytes Ramp(std::size_t count) {
-  Bytes bytes;
-  for (std::size_t i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 37 + i / 251));
-  return bytes;
-}
-
 Bytes Noise(std::size_t count) {
   std::mt19937 random(5);
   Bytes bytes;
@@ -46,39 +40,25 @@ std::string TallPage(std::uint32_t pixels) {
   return testing::PageText(1, 2'000'000, testing::FormatByte(ColourMode::Grey8, true), data);
 }
 
-// Packed Grey8: `rows` rows of stripes 257 pixels wide, a grey level each.
-std::string StripesPage(std::uint32_t width, std::uint32_t height, std::uint32_t rows) {
-  Bytes data;
-  for (std::uint64_t pixels = 0; pixels < std::uint64_t{width} * rows; pixels += 257) {
-    const auto grey = static_cast<std::uint8_t>(pixels / 257 * 7);
-    data.insert(data.end(), {grey, grey, 255});
-  }
-  return testing::PageText(width, height, testing::FormatByte(ColourMode::Grey8, true), data);
-}
-
-std::string Page(std::uint32_t width, std::uint32_t height, ColourMode mode, const Bytes& data, bool packed = false) {
-  return testing::PageText(width, height, testing::FormatByte(mode, packed), data);
-}
-
 TEST(PngOutput, ShowsWhatTheBitmapShows) {
   struct Case {
     const char* name;
     std::string page;
   };
   const std::vector<Case> cases = {
-      {"one pixel", Page(1, 1, ColourMode::Direct, {10, 20, 30})},
-      {"odd width", Page(3, 2, ColourMode::Direct, Ramp(3 * 2 * 3))},
-      {"partial last row and a pixel cut short", Page(5, 3, ColourMode::Direct, Ramp(5 * 2 * 3 + 2 * 3 + 2))},
-      {"bytes beyond width x height", Page(4, 2, ColourMode::Direct, Ramp(4 * 2 * 3 + 10))},
-      {"header far taller than the data", Page(3, 1000, ColourMode::Direct, Ramp(3 * 3 * 4))},
-      {"Chroma420, odd width", Page(3, 4, ColourMode::Chroma420, Ramp(7 + 3 + 7 + 3))},
-      {"Grey8", Page(7, 3, ColourMode::Grey8, Ramp(7 * 3))},
-      {"Grey4, odd width", Page(5, 2, ColourMode::Grey4, Ramp(5))},
-      {"Grey2, packed", Page(6, 2, ColourMode::Grey2, {0xE4, 0xE4, 3, 0x1B}, true)},
-      {"Direct, packed", Page(5, 5, ColourMode::Direct, {1, 1, 40, 200, 7, 7, 20}, true)},
-      {"several bands, the last one partial", Page(1001, 5000, ColourMode::Grey8, Ramp(1001 * 1200))},
-      {"several bands of noise", Page(333, 1100, ColourMode::Direct, Noise(333 * 1100 * 3))},
-      {"bands beyond the first 16 MB, deflated", StripesPage(1001, 9000, 6000)},
+      {"one pixel", testing::ModePage(1, 1, ColourMode::Direct, {10, 20, 30})},
+      {"odd width", testing::ModePage(3, 2, ColourMode::Direct, testing::Ramp(3 * 2 * 3))},
+      {"partial last row and a pixel cut short", testing::ModePage(5, 3, ColourMode::Direct, testing::Ramp(5 * 2 * 3 + 2 * 3 + 2))},
+      {"bytes beyond width x height", testing::ModePage(4, 2, ColourMode::Direct, testing::Ramp(4 * 2 * 3 + 10))},
+      {"header far taller than the data", testing::ModePage(3, 1000, ColourMode::Direct, testing::Ramp(3 * 3 * 4))},
+      {"Chroma420, odd width", testing::ModePage(3, 4, ColourMode::Chroma420, testing::Ramp(7 + 3 + 7 + 3))},
+      {"Grey8", testing::ModePage(7, 3, ColourMode::Grey8, testing::Ramp(7 * 3))},
+      {"Grey4, odd width", testing::ModePage(5, 2, ColourMode::Grey4, testing::Ramp(5))},
+      {"Grey2, packed", testing::ModePage(6, 2, ColourMode::Grey2, {0xE4, 0xE4, 3, 0x1B}, true)},
+      {"Direct, packed", testing::ModePage(5, 5, ColourMode::Direct, {1, 1, 40, 200, 7, 7, 20}, true)},
+      {"several bands, the last one partial", testing::ModePage(1001, 5000, ColourMode::Grey8, testing::Ramp(1001 * 1200))},
+      {"several bands of noise", testing::ModePage(333, 1100, ColourMode::Direct, Noise(333 * 1100 * 3))},
+      {"bands beyond the first 16 MB, deflated", testing::StripesPage(1001, 9000, 6000)},
       {"a million rows, the most a PNG may have", TallPage(1'000'000)},
   };
   for (const Case& c : cases) {
@@ -107,7 +87,7 @@ TEST(PngOutput, AgreesWithTheBitmapOnGeneratedPages) {
     const auto mode = static_cast<ColourMode>(pick(0, 4));
     Bytes data;
     for (unsigned count = pick(0, 120); data.size() < count;) data.push_back(static_cast<std::uint8_t>(pick(0, 3) * 85));
-    const std::string page = Page(width, height, mode, data, pick(0, 1) == 1);
+    const std::string page = testing::ModePage(width, height, mode, data, pick(0, 1) == 1);
     SCOPED_TRACE(page);
 
     MemoryPage source(std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
@@ -133,14 +113,14 @@ TEST(PngOutput, PagesNoPngCanShowFailAndLoseNothing) {
   const std::string too_large = "Error: Picture too large for a PNG-file, more than 1000000 pixels wide or tall: ";
   const std::string no_picture = "Error: No picture for a PNG-file, ";
   const std::vector<Case> cases = {
-      {"width 0", Page(0, 5, ColourMode::Direct, Ramp(30)), no_picture + "the width or the height is 0: "},
-      {"height 0", Page(5, 0, ColourMode::Direct, Ramp(30)), no_picture + "the width or the height is 0: "},
-      {"no data", Page(5, 5, ColourMode::Direct, {}), no_picture + "the data holds no whole pixel: "},
-      {"two pixel bytes", Page(5, 5, ColourMode::Direct, {1, 2}), no_picture + "the data holds no whole pixel: "},
-      {"a million and one pixels wide", Page(1'000'001, 1, ColourMode::Direct, Ramp(30)), too_large},
-      {"four billion pixels wide", Page(4'000'000'000u, 1, ColourMode::Direct, Ramp(30)), too_large},
+      {"width 0", testing::ModePage(0, 5, ColourMode::Direct, testing::Ramp(30)), no_picture + "the width or the height is 0: "},
+      {"height 0", testing::ModePage(5, 0, ColourMode::Direct, testing::Ramp(30)), no_picture + "the width or the height is 0: "},
+      {"no data", testing::ModePage(5, 5, ColourMode::Direct, {}), no_picture + "the data holds no whole pixel: "},
+      {"two pixel bytes", testing::ModePage(5, 5, ColourMode::Direct, {1, 2}), no_picture + "the data holds no whole pixel: "},
+      {"a million and one pixels wide", testing::ModePage(1'000'001, 1, ColourMode::Direct, testing::Ramp(30)), too_large},
+      {"four billion pixels wide", testing::ModePage(4'000'000'000u, 1, ColourMode::Direct, testing::Ramp(30)), too_large},
       {"a million and one rows", TallPage(1'000'001), too_large},
-      {"overlong line", Page(1, 1, ColourMode::Direct, {1, 2, 3}) + "1234\n",
+      {"overlong line", testing::ModePage(1, 1, ColourMode::Direct, {1, 2, 3}) + "1234\n",
        "Error: Line 13 is longer than three characters: "},
   };
   const std::string earlier = "an earlier PNG";
@@ -161,7 +141,7 @@ TEST(PngOutput, PagesNoPngCanShowFailAndLoseNothing) {
 TEST(PngOutput, AWriteErrorFailsAndLeavesNothingBehind) {
   testing::TempDir dir;
   const std::string page = dir.File("x.html");
-  testing::WriteFileBytes(page, Page(500, 200, ColourMode::Direct, Noise(500 * 200 * 3)));
+  testing::WriteFileBytes(page, testing::ModePage(500, 200, ColourMode::Direct, Noise(500 * 200 * 3)));
   const std::string earlier = "an earlier PNG";
   testing::WriteFileBytes(dir.File("x.png"), earlier);
 

@@ -59,4 +59,23 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+Bytes Ramp(std::size_t count) {
+  Bytes bytes;
+  for (std::size_t i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 37 + i / 251));
+  return bytes;
+}
+
+std::string ModePage(std::uint32_t width, std::uint32_t height, ColourMode mode, const Bytes& data, bool packed) {
+  return PageText(width, height, FormatByte(mode, packed), data);
+}
+
+std::string StripesPage(std::uint32_t width, std::uint32_t height, std::uint32_t rows) {
+  Bytes data;
+  for (std::uint64_t pixels = 0; pixels < std::uint64_t{width} * rows; pixels += 257) {
+    const auto grey = static_cast<std::uint8_t>(pixels / 257 * 7);
+    data.insert(data.end(), {grey, grey, 255});
+  }
+  return PageText(width, height, FormatByte(ColourMode::Grey8, true), data);
+}
+
 }  // namespace quillet::testing

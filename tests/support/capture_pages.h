@@ -34,6 +34,19 @@ std::string PageText(std::uint32_t width, std::uint32_t height, std::uint8_t for
 // The 54-byte bitmap header the converter writes for these sizes.
 Bytes BmpHeader(std::uint32_t width, std::uint32_t height);
 
+// `count` bytes that change from one to the next and repeat only after
+// many rows, so that no two pixels of a small picture look alike.
+Bytes Ramp(std::size_t count);
+
+// A page in `mode` whose data values are `data`, packed or not.
+std::string ModePage(std::uint32_t width, std::uint32_t height, ColourMode mode, const Bytes& data,
+                     bool packed = false);
+
+// A packed Grey8 page: `rows` rows of stripes 257 pixels wide, a grey
+// level each, enough rows that a PNG's bands beyond the first ones are
+// deflated.
+std::string StripesPage(std::uint32_t width, std::uint32_t height, std::uint32_t rows);
+
 struct MemoryConversion {
   PageOutcome outcome;
   Bytes bitmap;

@@ -23,32 +23,11 @@ using testing::Bytes;
 
 // Values that differ from one to the next, so that a pixel or a row in the
 // wrong place shows.
-Bytes Ramp(std::size_t count) {
-  Bytes bytes;
-  for (std::size_t i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 37 + i / 251));
-  return bytes;
-}
-
 Bytes Noise(std::size_t count) {
   std::mt19937 random(5);
   Bytes bytes;
   for (std::size_t i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(random()));
   return bytes;
-}
-
-// Packed Grey8: `rows` rows of stripes 257 pixels wide, a grey level each,
-// enough rows that the bands beyond the first ones are deflated.
-std::string StripesPage(std::uint32_t width, std::uint32_t height, std::uint32_t rows) {
-  Bytes data;
-  for (std::uint64_t pixels = 0; pixels < std::uint64_t{width} * rows; pixels += 257) {
-    const auto grey = static_cast<std::uint8_t>(pixels / 257 * 7);
-    data.insert(data.end(), {grey, grey, 255});
-  }
-  return testing::PageText(width, height, testing::FormatByte(ColourMode::Grey8, true), data);
-}
-
-std::string Page(std::uint32_t width, std::uint32_t height, ColourMode mode, const Bytes& data, bool packed = false) {
-  return testing::PageText(width, height, testing::FormatByte(mode, packed), data);
 }
 
 TEST(WindowsPng, ShowsWhatTheBitmapShows) {
@@ -57,13 +36,13 @@ TEST(WindowsPng, ShowsWhatTheBitmapShows) {
     std::string page;
   };
   const std::vector<Case> cases = {
-      {"one pixel", Page(1, 1, ColourMode::Direct, {10, 20, 30})},
-      {"odd width", Page(3, 2, ColourMode::Direct, Ramp(3 * 2 * 3))},
-      {"partial last row and a pixel cut short", Page(5, 3, ColourMode::Direct, Ramp(5 * 2 * 3 + 2 * 3 + 2))},
-      {"Chroma420, odd width", Page(3, 4, ColourMode::Chroma420, Ramp(7 + 3 + 7 + 3))},
-      {"Grey2, packed", Page(6, 2, ColourMode::Grey2, {0xE4, 0xE4, 3, 0x1B}, true)},
-      {"several bands of noise", Page(333, 1100, ColourMode::Direct, Noise(333 * 1100 * 3))},
-      {"bands beyond the first 16 MB, deflated", StripesPage(1001, 9000, 6000)},
+      {"one pixel", testing::ModePage(1, 1, ColourMode::Direct, {10, 20, 30})},
+      {"odd width", testing::ModePage(3, 2, ColourMode::Direct, testing::Ramp(3 * 2 * 3))},
+      {"partial last row and a pixel cut short", testing::ModePage(5, 3, ColourMode::Direct, testing::Ramp(5 * 2 * 3 + 2 * 3 + 2))},
+      {"Chroma420, odd width", testing::ModePage(3, 4, ColourMode::Chroma420, testing::Ramp(7 + 3 + 7 + 3))},
+      {"Grey2, packed", testing::ModePage(6, 2, ColourMode::Grey2, {0xE4, 0xE4, 3, 0x1B}, true)},
+      {"several bands of noise", testing::ModePage(333, 1100, ColourMode::Direct, Noise(333 * 1100 * 3))},
+      {"bands beyond the first 16 MB, deflated", testing::StripesPage(1001, 9000, 6000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,7 +73,7 @@ class FillingOutput : public ByteOutput {
 };
 
 TEST(WindowsPng, AnOutputThatFillsUpFailsThePng) {
-  const std::string page = Page(500, 200, ColourMode::Direct, Noise(500 * 200 * 3));
+  const std::string page = testing::ModePage(500, 200, ColourMode::Direct, Noise(500 * 200 * 3));
   for (std::size_t room : {0u, 100u, 100'000u}) {
     MemoryPage source(std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
     FillingOutput output(room);
@@ -111,7 +90,7 @@ TEST(WindowsPng, PngsOnSeveralThreadsAtOnce) {
   std::vector<std::string> texts;
   std::vector<std::string> paths;
   for (std::uint32_t i = 0; i < 8; ++i) {
-    texts.push_back(Page(40 + i, 30, ColourMode::Direct, Noise((40 + i) * 30 * 3)));
+    texts.push_back(testing::ModePage(40 + i, 30, ColourMode::Direct, Noise((40 + i) * 30 * 3)));
     paths.push_back(dir.File("p" + std::to_string(i) + ".html"));
     testing::WriteFileBytes(paths.back(), texts.back());
   }
