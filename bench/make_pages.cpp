@@ -1,5 +1,7 @@
 // make-pages FOLDER: writes the pages that the whole-process benchmarks
-// time, the same bytes on every run.
+// time, the same bytes on every run: the 1920x1080 picture in every colour
+// mode, packed and unpacked, the Direct page with CR LF line ends, a
+// run-length bomb, and the picture as a plain PPM for general image tools.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -8,11 +10,21 @@
 
 namespace {
 
+constexpr std::uint32_t kWidth = 1920;
+constexpr std::uint32_t kHeight = 1080;
+
 bool Write(const std::string& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  std::printf("%-40s %8.1f MB\n", path.c_str(), text.size() / 1e6);
+  std::printf("%-48s %8.1f MB\n", path.c_str(), text.size() / 1e6);
   return static_cast<bool>(file);
+}
+
+// direct-1080p.html, grey4-packed-1080p.html, direct-crlf-1080p.html, ...
+std::string PageName(quillet::ColourMode mode, bool packed, bool crlf) {
+  static const char* const kModeNames[] = {"direct", "chroma420", "grey8", "grey4", "grey2"};
+  return std::string(kModeNames[static_cast<int>(mode)]) + (packed ? "-packed" : "") + (crlf ? "-crlf" : "") +
+         "-1080p.html";
 }
 
 }  // namespace
@@ -22,11 +34,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make-pages FOLDER\n");
     return 2;
   }
-  const std::string folder = argv[1];
+  const std::string folder = std::string(argv[1]) + "/";
   using quillet::ColourMode;
-  const bool written =
-      Write(folder + "/direct-1080p.html", quillet::bench::CapturePage(ColourMode::Direct, false, 1920, 1080)) &&
-      // Each run of 8 bytes of text gives 257 bytes, 3084 bytes of pixels.
-      Write(folder + "/grey2-bomb.html", quillet::bench::RunBombPage(375000));
+  bool written = true;
+  for (int mode = 0; mode < 5; ++mode) {
+    for (bool packed : {false, true}) {
+      const auto colour_mode = static_cast<ColourMode>(mode);
+      written = written && Write(folder + PageName(colour_mode, packed, false),
+                                 quillet::bench::CapturePage(colour_mode, packed, kWidth, kHeight));
+    }
+  }
+  written = written &&
+            Write(folder + PageName(ColourMode::Direct, false, true),
+                  quillet::bench::CapturePage(ColourMode::Direct, false, kWidth, kHeight, true)) &&
+            // Each run of 8 bytes of text gives 257 bytes, 3084 bytes of pixels.
+            Write(folder + "grey2-bomb.html", quillet::bench::RunBombPage(375000)) &&
+            Write(folder + "picture-1080p.ppm", quillet::bench::PlainPpm(kWidth, kHeight));
   return written ? 0 : 1;
 }

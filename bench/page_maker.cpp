@@ -14,9 +14,9 @@ std::uint8_t ScreenByte(std::uint32_t x, std::uint32_t y, std::uint32_t channel,
   return static_cast<std::uint8_t>((x * 3 + y + channel * 70 + noise() % 24) & 0xFF);
 }
 
-void AddLine(std::string& text, unsigned value) {
+void AddLine(std::string& text, unsigned value, bool crlf = false) {
   text += std::to_string(value);
-  text += '\n';
+  text += crlf ? "\r\n" : "\n";
 }
 
 }  // namespace
@@ -71,16 +71,32 @@ std::vector<std::uint8_t> PackRuns(const std::vector<std::uint8_t>& sequence) {
   return packed;
 }
 
-std::string CapturePage(ColourMode mode, bool packed, std::uint32_t width, std::uint32_t height) {
+std::string CapturePage(ColourMode mode, bool packed, std::uint32_t width, std::uint32_t height, bool crlf) {
   std::vector<std::uint8_t> data = PictureData(mode, width, height);
   if (packed) data = PackRuns(data);
   static constexpr unsigned kModeBits[] = {0x00, 0x20, 0x40, 0x60, 0x80};
   std::string text;
-  text.reserve(data.size() * 4 + 64);
-  for (int i = 0; i < 4; ++i) AddLine(text, (width >> (8 * i)) & 0xFF);
-  for (int i = 0; i < 4; ++i) AddLine(text, (height >> (8 * i)) & 0xFF);
-  AddLine(text, kModeBits[static_cast<int>(mode)] | (packed ? 0x10 : 0));
-  for (std::uint8_t value : data) AddLine(text, value);
+  text.reserve(data.size() * 5 + 64);
+  for (int i = 0; i < 4; ++i) AddLine(text, (width >> (8 * i)) & 0xFF, crlf);
+  for (int i = 0; i < 4; ++i) AddLine(text, (height >> (8 * i)) & 0xFF, crlf);
+  AddLine(text, kModeBits[static_cast<int>(mode)] | (packed ? 0x10 : 0), crlf);
+  for (std::uint8_t value : data) AddLine(text, value, crlf);
+  return text;
+}
+
+std::string PlainPpm(std::uint32_t width, std::uint32_t height) {
+  const std::vector<std::uint8_t> data = PictureData(ColourMode::Direct, width, height);
+  std::string text = "P3\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  text.reserve(data.size() * 4 + text.size());
+  const std::size_t row_bytes = std::size_t{width} * 3;
+  // The page's first row is the bitmap's bottom one, and its pixels are
+  // blue, green, red.
+  for (std::size_t row = height; row-- > 0;) {
+    const std::uint8_t* pixels = data.data() + row * row_bytes;
+    for (std::size_t pixel = 0; pixel < row_bytes; pixel += 3) {
+      for (std::size_t channel : {2, 1, 0}) AddLine(text, pixels[pixel + channel]);
+    }
+  }
   return text;
 }
 

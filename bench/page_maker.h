@@ -16,8 +16,13 @@ std::vector<std::uint8_t> PictureData(ColourMode mode, std::uint32_t width, std:
 // Packs `sequence` into runs the way the converter expands them.
 std::vector<std::uint8_t> PackRuns(const std::vector<std::uint8_t>& sequence);
 
-// The whole page text, one value per line ended by a line feed.
-std::string CapturePage(ColourMode mode, bool packed, std::uint32_t width, std::uint32_t height);
+// The whole page text, one value per line ended by a line feed, or by
+// CR LF when `crlf` is set.
+std::string CapturePage(ColourMode mode, bool packed, std::uint32_t width, std::uint32_t height, bool crlf = false);
+
+// The same picture as the Direct page, as a plain-text PPM (P3), top row
+// first and red, green, blue: the input general image tools take.
+std::string PlainPpm(std::uint32_t width, std::uint32_t height);
 
 // A packed Grey2 page whose `triples` runs each expand to 257 bytes.
 std::string RunBombPage(std::size_t triples);

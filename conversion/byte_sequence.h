@@ -27,7 +27,8 @@ class ByteSequence {
     buffer_[filled_++] = byte;
   }
   void AppendCopies(std::uint8_t byte, std::size_t copies);
-  // Hands `bytes` on without copying them, after what is buffered.
+  // Hands `bytes` on after what is buffered; without copying them when
+  // they are as large as the buffer.
   void Append(std::span<const std::uint8_t> bytes);
   void Flush();
 

@@ -37,6 +37,15 @@ class ByteSink {
   void PutGrey(std::uint8_t level) { PutPixel(level, level, level); }
   void Put(std::span<const std::uint8_t> bytes);
 
+  // For writers that make many bytes at a time: the free part of the
+  // buffer, drained first when it holds fewer than `at_least` bytes (at
+  // most 16). Advance() then takes the bytes written at its start.
+  std::span<std::uint8_t> Room(std::size_t at_least) {
+    if (static_cast<std::size_t>(end_ - next_) < at_least) Drain();
+    return {next_, end_};
+  }
+  void Advance(std::size_t written) { next_ += written; }
+
   // Sends what is buffered; returns false if any write so far failed.
   bool Flush();
   bool failed() const { return failed_; }

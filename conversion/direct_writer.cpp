@@ -1,5 +1,7 @@
 #include "conversion/direct_writer.h"
 
+#include "conversion/grey_pixels.h"
+
 namespace quillet {
 
 void WriteDirect(std::span<const std::uint8_t> sequence, ByteSink& out, bool grey, std::uint32_t width) {
@@ -9,7 +11,7 @@ void WriteDirect(std::span<const std::uint8_t> sequence, ByteSink& out, bool gre
   }
   // The row position restarts at each row end, so with a width of at least
   // one every byte lies within a row and becomes a pixel.
-  for (std::uint8_t level : sequence) out.PutGrey(level);
+  WriteAllGreyPixels<Grey8Pixels>(sequence, out);
 }
 
 }  // namespace quillet
