@@ -16,14 +16,15 @@ void ByteSequence::AppendCopies(std::uint8_t byte, std::size_t copies) {
 }
 
 // Short stretches, as run expansion makes them, are gathered so that the
-// writer gets few large pieces; a stretch as large as the buffer goes on
-// as it is.
+// writer gets few large pieces; a long one, as an unpacked page gives, goes
+// on as it is.
 void ByteSequence::Append(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > buffer_.size() - filled_) Flush();
-  if (bytes.size() >= buffer_.size()) {
+  if (bytes.size() >= kHandedOnAsIs) {
+    Flush();
     writer_.Write(bytes);
     return;
   }
+  if (bytes.size() > buffer_.size() - filled_) Flush();
   std::memcpy(buffer_.data() + filled_, bytes.data(), bytes.size());
   filled_ += bytes.size();
 }

@@ -27,12 +27,14 @@ class ByteSequence {
     buffer_[filled_++] = byte;
   }
   void AppendCopies(std::uint8_t byte, std::size_t copies);
-  // Hands `bytes` on after what is buffered; without copying them when
-  // they are as large as the buffer.
+  // Hands `bytes` on after what is buffered; without copying them from
+  // kHandedOnAsIs bytes on.
   void Append(std::span<const std::uint8_t> bytes);
   void Flush();
 
  private:
+  static constexpr std::size_t kHandedOnAsIs = 4096;
+
   SequenceWriter& writer_;
   std::array<std::uint8_t, 64 * 1024> buffer_;
   std::size_t filled_ = 0;

@@ -13,14 +13,9 @@
 #include <vector>
 
 #include "conversion/byte_sink.h"
+#include "conversion/chroma_pair.h"
 
 namespace quillet {
-
-// The three bytes of one pixel from luma and chroma (full-range BT.601),
-// in double precision, each operation rounded on its own and in the order
-// written, each result truncated toward zero and clamped to 0..255. The
-// first byte is the one computed with 1.402, the blue of a bitmap pixel.
-std::array<std::uint8_t, 3> ChromaToPixel(std::uint8_t y, std::uint8_t u, std::uint8_t v);
 
 // The chroma of the last even row, by column pair. Kept as runs of equal
 // values, so that its size follows what the page's data holds rather than
@@ -29,17 +24,18 @@ class ChromaStore {
  public:
   void Clear() { runs_.clear(); }
   // Pairs arrive in increasing order along an even row.
-  void Store(std::uint32_t pair, std::uint8_t u, std::uint8_t v);
+  void Store(std::uint32_t index, const ChromaPair& pair);
   // Back to the row start: an odd row asks for pairs in increasing order.
   void Rewind() { cursor_ = 0; }
-  std::array<std::uint8_t, 2> Load(std::uint32_t pair);
+  // Zero chroma for a pair the even row never reached.
+  const ChromaPair& Load(std::uint32_t index);
 
  private:
   struct Run {
-    std::uint32_t first_pair;
-    std::uint8_t u;
-    std::uint8_t v;
+    std::uint32_t first_index;
+    ChromaPair pair;
   };
+  static inline const ChromaPair kUnstored = ChromaPair::Of(0, 0);
   std::vector<Run> runs_;
   std::size_t cursor_ = 0;
 };
@@ -51,7 +47,7 @@ struct Chroma420Row {
   // Bytes of a Y, U, V group that a piece ended inside of.
   std::array<std::uint8_t, 3> group{};
   unsigned grouped = 0;
-  std::array<std::uint8_t, 2> chroma{};  // of the current column pair in an even row
+  ChromaPair chroma = ChromaPair::Of(0, 0);  // of the current column pair in an even row
   ChromaStore store;
 };
 

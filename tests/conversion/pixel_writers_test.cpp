@@ -97,18 +97,36 @@ TEST(ChromaToPixel, RoundsEachStepInDoublePrecisionAndTruncates) {
 
 TEST(ChromaStore, LoadsWhatAnEvenRowStored) {
   ChromaStore store;
-  const std::array<std::uint8_t, 2> a = {1, 2}, b = {3, 4};
-  const std::array<std::uint8_t, 2> stored[] = {a, a, b, b, a};
-  for (std::uint32_t pair = 0; pair < 5; ++pair) store.Store(pair, stored[pair][0], stored[pair][1]);
+  const ChromaPair a = ChromaPair::Of(1, 2), b = ChromaPair::Of(3, 4);
+  const ChromaPair stored[] = {a, a, b, b, a};
+  for (std::uint32_t index = 0; index < 5; ++index) store.Store(index, stored[index]);
   store.Rewind();
-  for (std::uint32_t pair = 0; pair < 5; ++pair) EXPECT_EQ(store.Load(pair), stored[pair]) << pair;
+  for (std::uint32_t index = 0; index < 5; ++index) EXPECT_EQ(store.Load(index), stored[index]) << index;
   store.Rewind();
   EXPECT_EQ(store.Load(2), b);
   EXPECT_EQ(store.Load(4), a);
   store.Clear();
-  store.Store(0, 9, 9);
+  store.Store(0, ChromaPair::Of(9, 9));
   store.Rewind();
-  EXPECT_EQ(store.Load(3), (std::array<std::uint8_t, 2>{9, 9}));
+  EXPECT_EQ(store.Load(3), ChromaPair::Of(9, 9));
+}
+
+// The writer works a pair's chroma out once and adds it to each luma; the
+// double-precision formula stays the definition, so every (Y, U, V) must
+// give its bytes.
+TEST(ChromaPair, GivesTheFormulasBytesForEveryLumaAndChroma) {
+  std::uint64_t mismatches = 0;
+  for (unsigned u = 0; u < 256; ++u) {
+    for (unsigned v = 0; v < 256; ++v) {
+      const ChromaPair pair = ChromaPair::Of(static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(v));
+      for (unsigned y = 0; y < 256; ++y) {
+        const auto luma = static_cast<std::uint8_t>(y);
+        if (ChromaPixel(luma, pair) == ChromaToPixel(luma, pair.u, pair.v)) continue;
+        if (++mismatches <= 5) ADD_FAILURE() << "Y " << y << " U " << u << " V " << v;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
 }
 
 }  // namespace
