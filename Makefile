@@ -2,7 +2,7 @@
 # what is missing first.
 BUILD_DIR    := build
 SANITIZE_DIR := build/sanitize
-BENCH_DIR    := build/bench
+BENCH_DIR    := build/benchmark
 FUZZ_DIR     := build/fuzz
 PACKAGE_DIR  := build/package
 WINDOWS_DIR  := build/windows

@@ -90,7 +90,12 @@ inline std::uint8_t* BlockValues(const std::uint8_t* text, std::size_t block, st
 // bytes before its line end.
 template <std::ptrdiff_t kEndLength>
 inline std::uint8_t* PlainBlockValues(const std::uint8_t* text, std::size_t block, std::uint64_t feeds,
-                                      std::ptrdiff_t& line_start, std::uint8_t* out) {
+                                      std::ptrdiff_t& line_start, std::uint8_t* out, bool shuffles) {
+  if (shuffles) {
+    // The next line starts after the block's last line feed.
+    if (feeds != 0) line_start = static_cast<std::ptrdiff_t>(block + 64 - std::countl_zero(feeds));
+    return ShuffledValues(text + block - (kEndLength - 1), feeds, out);
+  }
   // By line length. Lines longer than three characters only appear when
   // the page changed since it was counted; any entry will do for them.
   static constexpr std::array<std::uint32_t, 64> kDigitsOfLength = [] {
@@ -154,6 +159,7 @@ bool ScanValues(PageSource& source, std::uint64_t wanted, OnValues&& on_values) 
   std::ptrdiff_t line_start = 0;
   bool last_block_plain = false;
   std::uint64_t passed = 0;
+  const bool shuffles = source.shuffles_values();
   while (chunks.Next(piece)) {
     std::uint8_t* end = values.data();
     // The nine values of the header mostly lie in the first block: the rest
@@ -166,8 +172,10 @@ bool ScanValues(PageSource& source, std::uint64_t wanted, OnValues&& on_values) 
       const bool line_starts_here = line_start == static_cast<std::ptrdiff_t>(block);
       const BlockKind kind = KindOfBlock(piece.data + block, valid, feeds, line_starts_here, last_block_plain);
       switch (kind) {
-        case BlockKind::PlainLf: end = PlainBlockValues<1>(piece.data, block, feeds, line_start, end); break;
-        case BlockKind::PlainCrLf: end = PlainBlockValues<2>(piece.data, block, feeds, line_start, end); break;
+        case BlockKind::PlainLf: end = PlainBlockValues<1>(piece.data, block, feeds, line_start, end, shuffles); break;
+        case BlockKind::PlainCrLf:
+          end = PlainBlockValues<2>(piece.data, block, feeds, line_start, end, shuffles);
+          break;
         case BlockKind::Other: end = BlockValues(piece.data, block, feeds, line_start, end); break;
       }
       last_block_plain = kind != BlockKind::Other;

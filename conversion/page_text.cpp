@@ -12,7 +12,7 @@ std::ptrdiff_t MemoryPage::ReadAt(std::uint64_t offset, std::span<std::uint8_t> 
   return static_cast<std::ptrdiff_t>(count);
 }
 
-PageSource::PageSource() : chunk_size_(PageChunks::kChunkSize) {}
+PageSource::PageSource() : chunk_size_(PageChunks::kChunkSize), shuffles_values_(ProcessorShufflesValues()) {}
 
 void PageSource::set_chunk_size(std::size_t size) {
   const std::size_t margins = std::max<std::size_t>(1, (size + PageChunks::kMargin - 1) / PageChunks::kMargin);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/shuffled_values.h"
+
 namespace quillet {
 
 // Where a page's bytes come from: a file, or memory in tests.
@@ -29,16 +31,24 @@ class PageSource {
   // fewer.
   std::size_t chunk_size() const { return chunk_size_; }
 
+  // Whether the reader takes blocks of plain lines by byte shuffles
+  // (ShuffledValues) or a line at a time: shuffles where the processor
+  // has them, unless a test source chose otherwise.
+  bool shuffles_values() const { return shuffles_values_; }
+
  protected:
   // For sources in tests: chunks of a few hundred bytes let a page of a few
   // lines cross the seam between chunks many times. Rounded up to a whole
   // number of PageChunks::kMargin bytes, and at most PageChunks::kChunkSize.
   void set_chunk_size(std::size_t size);
+  // For sources in tests: both ways of reading plain lines must agree.
+  void set_shuffles_values(bool shuffles) { shuffles_values_ = shuffles && ProcessorShufflesValues(); }
 
  private:
   std::vector<std::uint8_t> chunk_buffer_;
   std::vector<std::uint8_t> value_buffer_;
   std::size_t chunk_size_;
+  bool shuffles_values_;
 };
 
 class MemoryPage : public PageSource {

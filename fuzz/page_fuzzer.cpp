@@ -86,7 +86,10 @@ void CheckShifted(std::span<const std::uint8_t> bytes, const PageOutcome& outcom
   // first seam at any byte of the page's first kilobyte.
   const std::uint64_t blank_lines = (fingerprint >> 8) % PageChunks::kMargin;
   const std::size_t read_limit = 1 + (fingerprint >> 40) % 1024;
-  workspace.small_chunks_page.Show(bytes, blank_lines, read_limit, chunk);
+  // Half the pages take plain lines one at a time here, against the
+  // shuffles of the first conversion.
+  const bool shuffles = ((fingerprint >> 20) & 1) != 0;
+  workspace.small_chunks_page.Show(bytes, blank_lines, read_limit, chunk, shuffles);
   workspace.shifted_bitmap.Clear();
   const PageOutcome moved = ConvertPage(workspace.small_chunks_page, workspace.shifted_bitmap);
   Require(moved.kind == outcome.kind, "empty lines before a page change nothing");

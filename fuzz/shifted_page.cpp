@@ -6,8 +6,9 @@
 namespace quillet::fuzz {
 
 void ShiftedPage::Show(std::span<const std::uint8_t> bytes, std::uint64_t blank_lines, std::size_t read_limit,
-                       std::size_t chunk_size) {
+                       std::size_t chunk_size, bool shuffles) {
   bytes_ = bytes;
+  set_shuffles_values(shuffles);
   blank_lines_ = blank_lines;
   read_limit_ = read_limit;
   set_chunk_size(chunk_size);

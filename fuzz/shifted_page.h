@@ -19,9 +19,10 @@ namespace quillet::fuzz {
 
 class ShiftedPage : public PageSource {
  public:
-  // The next page to serve, from its start.
+  // The next page to serve, from its start; `shuffles` chooses how the
+  // reader takes plain lines (see PageSource::shuffles_values).
   void Show(std::span<const std::uint8_t> bytes, std::uint64_t blank_lines, std::size_t read_limit,
-            std::size_t chunk_size);
+            std::size_t chunk_size, bool shuffles = true);
 
   std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
 

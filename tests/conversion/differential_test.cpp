@@ -69,8 +69,8 @@ class PageGenerator {
   unsigned crlf_percent_ = 30;
 };
 
-void ExpectSameAsModel(const std::string& text) {
-  const testing::MemoryConversion converted = testing::ConvertInMemory(text);
+void ExpectSameAsModel(const std::string& text, testing::PlainLines plain_lines) {
+  const testing::MemoryConversion converted = testing::ConvertInMemory(text, plain_lines);
   const std::optional<Bytes> model = testing::ConvertWithModel(text);
   if (!model) {
     EXPECT_NE(converted.outcome.kind, PageOutcome::Converted);
@@ -86,7 +86,9 @@ TEST(Differential, SmallPagesInEveryMode) {
   PageGenerator generator(20261215);
   for (int page = 0; page < 1500; ++page) {
     SCOPED_TRACE(page);
-    ExpectSameAsModel(generator.Next(page % 300));
+    const std::string text = generator.Next(page % 300);
+    ExpectSameAsModel(text, testing::PlainLines::AsTheProcessorAllows);
+    ExpectSameAsModel(text, testing::PlainLines::OneAtATime);
   }
 }
 
@@ -95,7 +97,9 @@ TEST(Differential, PagesAcrossChunkBoundaries) {
   PageGenerator generator(42);
   for (int page = 0; page < 12; ++page) {
     SCOPED_TRACE(page);
-    ExpectSameAsModel(generator.Next(150000));
+    const std::string text = generator.Next(150000);
+    ExpectSameAsModel(text, testing::PlainLines::AsTheProcessorAllows);
+    ExpectSameAsModel(text, testing::PlainLines::OneAtATime);
   }
 }
 

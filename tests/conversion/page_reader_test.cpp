@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,10 @@ struct ReadPage {
 // A page in memory read in chunks of a chosen size.
 class SmallChunkPage : public MemoryPage {
  public:
-  SmallChunkPage(std::span<const std::uint8_t> bytes, std::size_t chunk_size) : MemoryPage(bytes) {
+  SmallChunkPage(std::span<const std::uint8_t> bytes, std::size_t chunk_size, bool shuffles = true)
+      : MemoryPage(bytes) {
     set_chunk_size(chunk_size);
+    set_shuffles_values(shuffles);
   }
 };
 
@@ -185,6 +188,38 @@ TEST(PageReader, SmallChunksReadAsOneChunk) {
       const std::string spoiled = text + "1\n1234\n";
       SmallChunkPage spoiled_page(BytesOf(spoiled), chunk);
       ASSERT_EQ(Read(spoiled_page).count.overlong_line, shift + 9 + 60 + 10 + 80 + 2);
+    }
+  }
+}
+
+// Blocks of nothing but digits and line ends go the quick way: by byte
+// shuffles where the processor has them, else a line at a time. Both must
+// give every value, with any spelling of one to three digits, wherever the
+// lines fall against the blocks and chunks.
+TEST(PageReader, PlainLinesReadAlikeByShufflesAndOneAtATime) {
+  std::mt19937 random(1215);
+  for (const char* line_end : {"\n", "\r\n"}) {
+    std::string text;
+    Bytes expected;
+    for (const char* header_value : {"7", "0", "0", "0", "3", "0", "0", "0", "0"}) text += header_value + std::string(line_end);
+    for (int i = 0; i < 3000; ++i) {
+      const unsigned value = random() % 1000;
+      std::string spelled = std::to_string(value);
+      // Leading zeros, and values above 255 that keep their low 8 bits.
+      if (spelled.size() < 3 && random() % 4 == 0) spelled.insert(0, 3 - spelled.size(), '0');
+      text += spelled + line_end;
+      expected.push_back(static_cast<std::uint8_t>(value));
+    }
+    for (std::size_t shift : {0, 1, 2, 3, 31, 62, 63}) {
+      const std::string shifted = std::string(shift, '\n') + text;
+      for (std::size_t chunk : {64, 192, 4096, 128 * 1024}) {
+        for (bool shuffles : {true, false}) {
+          SCOPED_TRACE(::testing::Message() << "end " << (line_end[0] == '\r' ? "CR LF" : "LF") << ", shift " << shift
+                                            << ", chunk " << chunk << ", shuffles " << shuffles);
+          SmallChunkPage page(BytesOf(shifted), chunk, shuffles);
+          ASSERT_EQ(Read(page).data, expected);
+        }
+      }
     }
   }
 }

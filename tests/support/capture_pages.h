@@ -53,7 +53,11 @@ struct MemoryConversion {
 };
 
 // Runs `text` through the converter's own road, in memory.
-MemoryConversion ConvertInMemory(const std::string& text);
+// How the reader takes blocks of plain lines: by byte shuffles where the
+// processor has them, as in the product, or a line at a time.
+enum class PlainLines { AsTheProcessorAllows, OneAtATime };
+
+MemoryConversion ConvertInMemory(const std::string& text, PlainLines plain_lines = PlainLines::AsTheProcessorAllows);
 
 // The straightforward model's bitmap for `text`, or nothing when the model
 // refuses the page.
