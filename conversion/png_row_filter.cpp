@@ -1,5 +1,6 @@
 #include "conversion/png_row_filter.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "conversion/png_picture.h"
@@ -13,8 +14,10 @@ constexpr std::size_t kPixelBytes = 3;
 
 // Every loop below is one plain pass over a row, with no dependence from
 // one byte to the next, so that the compiler turns it into vector code.
+// Each stays a function of its own: inlined together into Filter, the
+// same vector code ran about a third slower.
 
-void SwapToRgb(const std::uint8_t* bgr, std::uint8_t* rgb, std::size_t count) {
+[[gnu::noinline]] void SwapToRgb(const std::uint8_t* bgr, std::uint8_t* rgb, std::size_t count) {
   for (std::size_t i = 0; i < count; i += kPixelBytes) {
     rgb[i] = bgr[i + 2];
     rgb[i + 1] = bgr[i + 1];
@@ -22,33 +25,34 @@ void SwapToRgb(const std::uint8_t* bgr, std::uint8_t* rgb, std::size_t count) {
   }
 }
 
-void SubtractLeft(const std::uint8_t* row, std::uint8_t* out, std::size_t count) {
+[[gnu::noinline]] void SubtractLeft(const std::uint8_t* row, std::uint8_t* out, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(row[i] - row[i - kPixelBytes]);
 }
 
-void SubtractUp(const std::uint8_t* row, const std::uint8_t* up, std::uint8_t* out, std::size_t count) {
+[[gnu::noinline]] void SubtractUp(const std::uint8_t* row, const std::uint8_t* up, std::uint8_t* out, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(row[i] - up[i]);
 }
 
-void SubtractAverage(const std::uint8_t* row, const std::uint8_t* up, std::uint8_t* out, std::size_t count) {
+[[gnu::noinline]] void SubtractAverage(const std::uint8_t* row, const std::uint8_t* up, std::uint8_t* out, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     out[i] = static_cast<std::uint8_t>(row[i] - ((row[i - kPixelBytes] + up[i]) >> 1));
   }
 }
 
 // The predictor is whichever of left, up and up-left is nearest to
-// left + up - up-left, preferring them in that order.
-void SubtractPaeth(const std::uint8_t* row, const std::uint8_t* up, std::uint8_t* out, std::size_t count) {
+// left + up - up-left, preferring them in that order. The distances need
+// nine bits; in 16-bit lanes the compiler fits eight bytes to a vector.
+[[gnu::noinline]] void SubtractPaeth(const std::uint8_t* row, const std::uint8_t* up, std::uint8_t* out, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::int16_t left = row[i - kPixelBytes];
     const std::int16_t above = up[i];
     const std::int16_t corner = up[i - kPixelBytes];
-    const std::int16_t to_left = static_cast<std::int16_t>(above - corner);
-    const std::int16_t to_above = static_cast<std::int16_t>(left - corner);
-    const std::int16_t from_left = to_left < 0 ? static_cast<std::int16_t>(-to_left) : to_left;
-    const std::int16_t from_above = to_above < 0 ? static_cast<std::int16_t>(-to_above) : to_above;
-    const std::int16_t sum = static_cast<std::int16_t>(to_left + to_above);
-    const std::int16_t from_corner = sum < 0 ? static_cast<std::int16_t>(-sum) : sum;
+    const std::int16_t rise = static_cast<std::int16_t>(above - corner);
+    const std::int16_t step = static_cast<std::int16_t>(left - corner);
+    const std::int16_t both = static_cast<std::int16_t>(rise + step);
+    const std::int16_t from_left = rise < 0 ? -rise : rise;
+    const std::int16_t from_above = step < 0 ? -step : step;
+    const std::int16_t from_corner = both < 0 ? -both : both;
     const std::int16_t predicted = (from_left <= from_above && from_left <= from_corner) ? left
                                    : from_above <= from_corner                           ? above
                                                                                          : corner;
@@ -56,15 +60,24 @@ void SubtractPaeth(const std::uint8_t* row, const std::uint8_t* up, std::uint8_t
   }
 }
 
-// At most 128 a byte: a row of kPngMaxSide pixels sums to less than 2^32.
-std::uint32_t SumOfMagnitudes(const std::uint8_t* bytes, std::size_t count) {
+// A difference read as a signed byte: its magnitude is the smaller of the
+// byte and its negation, 128 at most. Stretches of 256 bytes are summed in
+// 16 bits, which lets the compiler sum sixteen at a time in a vector.
+[[gnu::noinline]] std::uint32_t SumOfMagnitudes(const std::uint8_t* bytes, std::size_t count) {
+  constexpr std::size_t kStretch = 256;
   std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::int8_t value = static_cast<std::int8_t>(bytes[i]);
-    sum += static_cast<std::uint32_t>(value < 0 ? -value : value);
+  for (std::size_t start = 0; start < count; start += kStretch) {
+    const std::size_t end = std::min(count, start + kStretch);
+    std::uint16_t stretch_sum = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      const std::uint8_t negated = static_cast<std::uint8_t>(0 - bytes[i]);
+      stretch_sum = static_cast<std::uint16_t>(stretch_sum + std::min(bytes[i], negated));
+    }
+    sum += stretch_sum;
   }
   return sum;
 }
+// A row of kPngMaxSide pixels sums to less than 2^32.
 static_assert(std::uint64_t{kPngMaxSide} * kPixelBytes * 128 < (std::uint64_t{1} << 32));
 
 }  // namespace
