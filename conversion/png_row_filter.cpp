@@ -9,7 +9,9 @@ namespace quillet {
 
 namespace {
 
-// Each filter looks at the same byte of the pixel to the left.
+// Each filter looks at the same byte of the pixel to the left: the loops
+// take the row and the row above each also from a pixel earlier, where a
+// pixel of zeros stands before the first.
 constexpr std::size_t kPixelBytes = 3;
 
 // Every loop below is one plain pass over a row, with no dependence from
@@ -25,28 +27,29 @@ constexpr std::size_t kPixelBytes = 3;
   }
 }
 
-[[gnu::noinline]] void SubtractLeft(const std::uint8_t* row, std::uint8_t* out, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(row[i] - row[i - kPixelBytes]);
+[[gnu::noinline]] void SubtractLeft(const std::uint8_t* row, const std::uint8_t* left, std::uint8_t* out,
+                                    std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(row[i] - left[i]);
 }
 
 [[gnu::noinline]] void SubtractUp(const std::uint8_t* row, const std::uint8_t* up, std::uint8_t* out, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(row[i] - up[i]);
 }
 
-[[gnu::noinline]] void SubtractAverage(const std::uint8_t* row, const std::uint8_t* up, std::uint8_t* out, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    out[i] = static_cast<std::uint8_t>(row[i] - ((row[i - kPixelBytes] + up[i]) >> 1));
-  }
+[[gnu::noinline]] void SubtractAverage(const std::uint8_t* row, const std::uint8_t* left, const std::uint8_t* up,
+                                       std::uint8_t* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(row[i] - ((left[i] + up[i]) >> 1));
 }
 
 // The predictor is whichever of left, up and up-left is nearest to
 // left + up - up-left, preferring them in that order. The distances need
 // nine bits; in 16-bit lanes the compiler fits eight bytes to a vector.
-[[gnu::noinline]] void SubtractPaeth(const std::uint8_t* row, const std::uint8_t* up, std::uint8_t* out, std::size_t count) {
+[[gnu::noinline]] void SubtractPaeth(const std::uint8_t* row, const std::uint8_t* left_row, const std::uint8_t* up,
+                                     const std::uint8_t* corner_row, std::uint8_t* out, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
-    const std::int16_t left = row[i - kPixelBytes];
+    const std::int16_t left = left_row[i];
     const std::int16_t above = up[i];
-    const std::int16_t corner = up[i - kPixelBytes];
+    const std::int16_t corner = corner_row[i];
     const std::int16_t rise = static_cast<std::int16_t>(above - corner);
     const std::int16_t step = static_cast<std::int16_t>(left - corner);
     const std::int16_t both = static_cast<std::int16_t>(rise + step);
@@ -98,13 +101,15 @@ std::uint8_t* PngRowFilter::Candidate(PngFilter filter) {
 
 std::span<const std::uint8_t> PngRowFilter::Filter(std::span<const std::uint8_t> bgr_row) {
   std::swap(prior_, current_);
+  const std::uint8_t* const left = current_.data();
+  const std::uint8_t* const corner = prior_.data();
   std::uint8_t* const row = current_.data() + kPixelBytes;
   const std::uint8_t* const up = prior_.data() + kPixelBytes;
   SwapToRgb(bgr_row.data(), row, row_bytes_);
-  SubtractLeft(row, Candidate(PngFilter::Sub), row_bytes_);
+  SubtractLeft(row, left, Candidate(PngFilter::Sub), row_bytes_);
   SubtractUp(row, up, Candidate(PngFilter::Up), row_bytes_);
-  SubtractAverage(row, up, Candidate(PngFilter::Average), row_bytes_);
-  SubtractPaeth(row, up, Candidate(PngFilter::Paeth), row_bytes_);
+  SubtractAverage(row, left, up, Candidate(PngFilter::Average), row_bytes_);
+  SubtractPaeth(row, left, up, corner, Candidate(PngFilter::Paeth), row_bytes_);
 
   // Unfiltered, the row is stored as it is, after the zero that numbers
   // None: the last zero of the pixel before the row.
