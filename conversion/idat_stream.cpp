@@ -18,7 +18,7 @@ constexpr int kMemoryLevel = 9;
 
 }  // namespace
 
-IdatStream::IdatStream(ByteOutput& png, std::size_t chunk_bytes) : png_(png), chunk_(chunk_bytes) {}
+IdatStream::IdatStream(ByteOutput& png) : png_(png), chunk_(kIdatChunkBytes) {}
 
 IdatStream::~IdatStream() {
   if (open_) deflateEnd(&stream_);
@@ -33,7 +33,7 @@ bool IdatStream::Open() {
 }
 
 bool IdatStream::Put(std::span<const std::uint8_t> bytes) {
-  // zlib counts in uInt; rows and bands are far shorter.
+  // zlib counts in uInt: longer input goes in pieces.
   while (!bytes.empty() && !failed_) {
     const std::size_t now = std::min<std::size_t>(bytes.size(), 1u << 30);
     stream_.next_in = const_cast<Bytef*>(bytes.data());

@@ -20,7 +20,7 @@ inline constexpr std::size_t kIdatChunkBytes = 128 * 1024;
 class IdatStream {
  public:
   // Throws std::bad_alloc when the memory for a chunk is missing.
-  explicit IdatStream(ByteOutput& png, std::size_t chunk_bytes = kIdatChunkBytes);
+  explicit IdatStream(ByteOutput& png);
   ~IdatStream();
   IdatStream(const IdatStream&) = delete;
   IdatStream& operator=(const IdatStream&) = delete;
