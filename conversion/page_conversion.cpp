@@ -1,5 +1,7 @@
 #include "conversion/page_conversion.h"
 
+#include <optional>
+
 #include "conversion/bmp_header.h"
 #include "conversion/page_reader.h"
 #include "conversion/pixel_writer.h"
@@ -12,18 +14,18 @@ namespace quillet {
 namespace {
 
 // Carries each piece of the data section through expansion to the writer.
-class DataPipeline : public DataSectionSink {
+class DataPipeline {
  public:
   DataPipeline(const PageHeader& header, ByteSink& out) : packed_(header.packed), out_(out), writer_(header, out) {}
 
   // Once a write has failed, the rest of the page need not be expanded.
-  bool Take(std::span<const std::uint8_t> data) override {
+  void Take(std::span<const std::uint8_t> data) {
+    if (out_.failed()) return;
     if (packed_) {
       ExpandRuns(data, expansion_, sequence_);
     } else {
       CopyBytes(data, sequence_);
     }
-    return !out_.failed();
   }
   void Finish() { sequence_.Flush(); }
 
@@ -35,7 +37,16 @@ class DataPipeline : public DataSectionSink {
   RunExpansion expansion_;
 };
 
-PageOutcome Refusal(PictureCheck check) {
+// What the page's text itself refuses: a read error, a line too long, or
+// too few values for a header. Converted when it refuses nothing.
+PageOutcome TextRefusal(const PageReading& reading) {
+  if (reading.unreadable) return {PageOutcome::Unreadable};
+  if (reading.overlong_line != 0) return {PageOutcome::OverlongLine, reading.overlong_line};
+  if (reading.values < kHeaderValues) return {PageOutcome::TooFewValues, reading.values};
+  return {PageOutcome::Converted};
+}
+
+PageOutcome PictureRefusal(PictureCheck check) {
   switch (check) {
     case PictureCheck::Ready: break;
     case PictureCheck::NoPicture: return {PageOutcome::NoPicture};
@@ -45,66 +56,80 @@ PageOutcome Refusal(PictureCheck check) {
   return {PageOutcome::Converted};
 }
 
-// Counts and checks the page's values, then reads its header. A page that
-// is no capture page is refused here, before anything is written.
-PageOutcome ReadCheckedHeader(PageSource& page, ValueCount& count, PageHeader& header) {
-  count = CountValues(page);
-  if (count.unreadable) return {PageOutcome::Unreadable};
-  if (count.overlong_line != 0) return {PageOutcome::OverlongLine, count.overlong_line};
-  if (count.values < kHeaderValues) return {PageOutcome::TooFewValues, count.values};
-  header = ReadPageHeader(page);
-  return {PageOutcome::Converted};
-}
+// The bitmap's header as soon as the page's is read, then its pixels.
+class BitmapOfPage : public PageSink {
+ public:
+  explicit BitmapOfPage(ByteOutput& bitmap) : out_(bitmap) {}
 
-enum class PixelsOutcome { Written, OutputStopped, Unreadable };
+  void TakeHeader(const PageHeader& header) override {
+    WriteBmpHeader(header.width, header.height, out_);
+    pipeline_.emplace(header, out_);
+  }
+  void TakeData(std::span<const std::uint8_t> data) override { pipeline_->Take(data); }
 
-// Reads the data section and writes its pixel bytes to `out`. Stops early
-// when the output takes no more.
-PixelsOutcome WritePixels(PageSource& page, const ValueCount& count, const PageHeader& header, ByteSink& out) {
-  DataPipeline pipeline(header, out);
-  const bool read = ReadDataSection(page, count.values, pipeline);
-  pipeline.Finish();
-  if (!out.Flush()) return PixelsOutcome::OutputStopped;
-  return read ? PixelsOutcome::Written : PixelsOutcome::Unreadable;
-}
+  // Whether every byte reached the output.
+  bool Finish() {
+    if (pipeline_) pipeline_->Finish();
+    return out_.Flush();
+  }
+
+ private:
+  ByteSink out_;
+  std::optional<DataPipeline> pipeline_;
+};
+
+// The picture of the page, sized by its header, filled by its pixels.
+class PictureOfPage : public PageSink {
+ public:
+  explicit PictureOfPage(SpillFile* spill) : spill_(spill) {}
+
+  void TakeHeader(const PageHeader& header) override {
+    picture_.emplace(header.width, header.height, kPlainBandBytes, spill_);
+    out_.emplace(*picture_);
+    // A picture a PNG cannot show takes no pixels; the rest of the page is
+    // still read, for a line too long there refuses it first.
+    if (picture_->check() == PictureCheck::Ready) pipeline_.emplace(header, *out_);
+  }
+  void TakeData(std::span<const std::uint8_t> data) override {
+    if (pipeline_) pipeline_->Take(data);
+  }
+
+  // After a reading the text refuses nothing: why no PNG can be made, or
+  // Converted with the picture ready to encode.
+  PageOutcome Finish() {
+    if (pipeline_) pipeline_->Finish();
+    // Only the picture stops taking bytes: when the data fills more rows
+    // than a PNG may have, or when its rows could not be spilled.
+    if (!out_->Flush()) {
+      return picture_->spill_failed() ? PageOutcome{PageOutcome::WriteFailed} : PictureRefusal(picture_->check());
+    }
+    return PictureRefusal(picture_->check() == PictureCheck::Ready ? picture_->Finish() : picture_->check());
+  }
+  PngPicture& picture() { return *picture_; }
+
+ private:
+  SpillFile* spill_;
+  std::optional<PngPicture> picture_;
+  std::optional<ByteSink> out_;
+  std::optional<DataPipeline> pipeline_;
+};
 
 }  // namespace
 
 PageOutcome ConvertPage(PageSource& page, ByteOutput& bitmap) {
-  ValueCount count;
-  PageHeader header;
-  if (const PageOutcome refused = ReadCheckedHeader(page, count, header); refused.kind != PageOutcome::Converted) {
-    return refused;
-  }
-  ByteSink out(bitmap);
-  WriteBmpHeader(header.width, header.height, out);
-  switch (WritePixels(page, count, header, out)) {
-    case PixelsOutcome::Written: return {PageOutcome::Converted};
-    case PixelsOutcome::OutputStopped: return {PageOutcome::WriteFailed};
-    case PixelsOutcome::Unreadable: return {PageOutcome::Unreadable};
-  }
+  BitmapOfPage sink(bitmap);
+  const PageReading reading = ReadPage(page, sink);
+  if (const PageOutcome refused = TextRefusal(reading); refused.kind != PageOutcome::Converted) return refused;
+  if (!sink.Finish()) return {PageOutcome::WriteFailed};
   return {PageOutcome::Converted};
 }
 
 PageOutcome ConvertPageToPng(PageSource& page, ByteOutput& png, SpillFile* spill) {
-  ValueCount count;
-  PageHeader header;
-  if (const PageOutcome refused = ReadCheckedHeader(page, count, header); refused.kind != PageOutcome::Converted) {
-    return refused;
-  }
-  PngPicture picture(header.width, header.height, kPlainBandBytes, spill);
-  if (picture.check() != PictureCheck::Ready) return Refusal(picture.check());
-  ByteSink out(picture);
-  switch (WritePixels(page, count, header, out)) {
-    case PixelsOutcome::Written: break;
-    // Only the picture stops taking bytes: when the data fills more rows
-    // than a PNG may have, or when its rows could not be spilled.
-    case PixelsOutcome::OutputStopped:
-      return picture.spill_failed() ? PageOutcome{PageOutcome::WriteFailed} : Refusal(picture.check());
-    case PixelsOutcome::Unreadable: return {PageOutcome::Unreadable};
-  }
-  if (const PictureCheck check = picture.Finish(); check != PictureCheck::Ready) return Refusal(check);
-  if (!WritePng(picture, png)) return {PageOutcome::WriteFailed};
+  PictureOfPage sink(spill);
+  const PageReading reading = ReadPage(page, sink);
+  if (const PageOutcome refused = TextRefusal(reading); refused.kind != PageOutcome::Converted) return refused;
+  if (const PageOutcome refused = sink.Finish(); refused.kind != PageOutcome::Converted) return refused;
+  if (!WritePng(sink.picture(), png)) return {PageOutcome::WriteFailed};
   return {PageOutcome::Converted};
 }
 

@@ -1,5 +1,5 @@
-// One page through the whole road: count and check its values, read its
-// header, expand its data section and write the bitmap's bytes.
+// One page through the whole road, in one reading of its text: its header,
+// its data section expanded, and the bitmap's bytes as they come.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +26,10 @@ struct PageOutcome {
   std::uint64_t detail = 0;
 };
 
-// Writes the bitmap of `page` to `bitmap`. A page that is no capture page
-// is refused before a single byte is written.
+// Writes the bitmap of `page` to `bitmap`. A page found to be no capture
+// page on the way may have written part of a bitmap by then: when the
+// outcome is not Converted, what `bitmap` holds is no bitmap, and the
+// caller drops it (a ReplacingFile is simply not committed).
 PageOutcome ConvertPage(PageSource& page, ByteOutput& bitmap);
 
 // Writes the picture that the bitmap of `page` shows to `png`, as a PNG

@@ -63,9 +63,10 @@ std::uint8_t* AppendOtherLine(const std::uint8_t* line, const std::uint8_t* feed
 }
 
 // Appends the values of the lines that end in one block (their line feeds
-// are the bits of `feeds`) to `out`, and returns the new end.
+// are the bits of `feeds`) to `out`, and returns the new end. Adds the
+// empty lines among them to `empty_lines`.
 inline std::uint8_t* BlockValues(const std::uint8_t* text, std::size_t block, std::uint64_t feeds,
-                                 std::ptrdiff_t& line_start, std::uint8_t* out) {
+                                 std::ptrdiff_t& line_start, std::uint8_t* out, std::uint64_t& empty_lines) {
   std::ptrdiff_t start = line_start;
   while (feeds != 0) {
     const auto feed = static_cast<std::ptrdiff_t>(block + static_cast<std::size_t>(std::countr_zero(feeds)));
@@ -76,7 +77,9 @@ inline std::uint8_t* BlockValues(const std::uint8_t* text, std::size_t block, st
     if (PlainDigits(text + end, static_cast<std::size_t>(end - start), value)) {
       *out++ = value;
     } else {
-      out = AppendOtherLine(text + start, text + feed, out);
+      std::uint8_t* const after = AppendOtherLine(text + start, text + feed, out);
+      empty_lines += after == out;
+      out = after;
     }
     start = feed + 1;
   }
@@ -96,8 +99,8 @@ inline std::uint8_t* PlainBlockValues(const std::uint8_t* text, std::size_t bloc
     if (feeds != 0) line_start = static_cast<std::ptrdiff_t>(block + 64 - std::countl_zero(feeds));
     return ShuffledValues(text + block - (kEndLength - 1), feeds, out);
   }
-  // By line length. Lines longer than three characters only appear when
-  // the page changed since it was counted; any entry will do for them.
+  // By line length. A block with a line longer than three characters
+  // never gets here: the reader stops before it.
   static constexpr std::array<std::uint32_t, 64> kDigitsOfLength = [] {
     std::array<std::uint32_t, 64> masks{};
     masks.fill(0x0F0F0F00u);
@@ -144,105 +147,8 @@ inline BlockKind KindOfBlock(const std::uint8_t* block, std::uint64_t valid, std
                                                                                       : BlockKind::Other;
 }
 
-// Calls on_values(span) with the values of each piece of the page, in page
-// order, until it returns false; it must return false once the page's first
-// `wanted` values have been passed, for a piece ends early there. Returns
-// false when the page could not be read.
-template <typename OnValues>
-bool ScanValues(PageSource& source, std::uint64_t wanted, OnValues&& on_values) {
-  PageChunks chunks(source);
-  // A value takes at least two bytes: its character and its line feed.
-  std::vector<std::uint8_t>& values = source.value_buffer();
-  values.resize(source.chunk_size() / 2 + kBlockBytes);
-  PagePiece piece;
-  // Relative to the current piece: a line may have started in the last one.
-  std::ptrdiff_t line_start = 0;
-  bool last_block_plain = false;
-  std::uint64_t passed = 0;
-  const bool shuffles = source.shuffles_values();
-  while (chunks.Next(piece)) {
-    std::uint8_t* end = values.data();
-    // The nine values of the header mostly lie in the first block: the rest
-    // of the chunk need not be read for them.
-    const std::uint64_t still_wanted = wanted - passed;
-    for (std::size_t block = 0; block < piece.size && static_cast<std::uint64_t>(end - values.data()) < still_wanted;
-         block += kBlockBytes) {
-      const std::uint64_t valid = BlockValidBits(piece.size - block);
-      const std::uint64_t feeds = LineFeeds(piece.data + block) & valid;
-      const bool line_starts_here = line_start == static_cast<std::ptrdiff_t>(block);
-      const BlockKind kind = KindOfBlock(piece.data + block, valid, feeds, line_starts_here, last_block_plain);
-      switch (kind) {
-        case BlockKind::PlainLf: end = PlainBlockValues<1>(piece.data, block, feeds, line_start, end, shuffles); break;
-        case BlockKind::PlainCrLf:
-          end = PlainBlockValues<2>(piece.data, block, feeds, line_start, end, shuffles);
-          break;
-        case BlockKind::Other: end = BlockValues(piece.data, block, feeds, line_start, end); break;
-      }
-      last_block_plain = kind != BlockKind::Other;
-    }
-    if (!on_values(std::span<const std::uint8_t>(values.data(), end))) return true;
-    passed += static_cast<std::uint64_t>(end - values.data());
-    // Only a page that changed since it was counted has longer lines; keep
-    // within the bytes the last piece left readable.
-    line_start = std::max<std::ptrdiff_t>(line_start - static_cast<std::ptrdiff_t>(piece.size),
-                                          -static_cast<std::ptrdiff_t>(PageChunks::kMargin));
-  }
-  return !chunks.failed();
-}
-
-}  // namespace
-
-QUILLET_COUNTS_BITS ValueCount CountValues(PageSource& source) {
-  ValueCount count;
-  std::uint64_t lines_before = 0;
-  // The previous block's characters and CR LF marks, for lines that cross
-  // a block boundary.
-  std::uint64_t previous_chars = 0;
-  std::uint64_t previous_crlf = 0;
-  PageChunks chunks(source);
-  PagePiece piece;
-  while (chunks.Next(piece)) {
-    const std::uint8_t* text = piece.data;
-    for (std::size_t block = 0; block < piece.size; block += kBlockBytes) {
-      const std::uint64_t valid = BlockValidBits(piece.size - block);
-      const BlockMarks marks = ScanBlock(text + block);
-      const std::uint64_t feeds = marks.line_feeds & valid;
-      const bool feed_follows = piece.size + piece.ahead - block > kBlockBytes && text[block + kBlockBytes] == '\n';
-      const std::uint64_t crlf =
-          marks.carriage_returns & valid & ((feeds >> 1) | (static_cast<std::uint64_t>(feed_follows) << 63));
-      // Characters of lines: every byte but line feeds and the CR of a CR LF.
-      const std::uint64_t chars = valid & ~feeds & ~crlf;
-      const std::uint64_t chars_1 = (chars << 1) | (previous_chars >> 63);
-      const std::uint64_t chars_2 = (chars << 2) | (previous_chars >> 62);
-      const std::uint64_t chars_3 = (chars << 3) | (previous_chars >> 61);
-      const std::uint64_t overlong = chars & chars_1 & chars_2 & chars_3;
-      if (overlong != 0) {
-        std::uint64_t before = (1ull << std::countr_zero(overlong)) - 1;
-        count.overlong_line = lines_before + std::popcount(feeds & before) + 1;
-        return count;
-      }
-      // A line feed ends a value when a character stands before it, or a CR
-      // with a character before that.
-      const std::uint64_t crlf_1 = (crlf << 1) | (previous_crlf >> 63);
-      count.values += std::popcount(feeds & (chars_1 | (crlf_1 & chars_2)));
-      lines_before += std::popcount(feeds);
-      previous_chars = chars;
-      previous_crlf = crlf;
-    }
-  }
-  count.unreadable = chunks.failed();
-  return count;
-}
-
-PageHeader ReadPageHeader(PageSource& page) {
-  std::array<std::uint8_t, kHeaderValues> values{};
-  std::size_t taken = 0;
-  ScanValues(page, kHeaderValues, [&](std::span<const std::uint8_t> piece) {
-    const std::size_t now = std::min(piece.size(), values.size() - taken);
-    std::copy_n(piece.begin(), now, values.begin() + taken);
-    taken += now;
-    return taken < values.size();
-  });
+// The page header from values 1 to 9.
+PageHeader HeaderOf(const std::array<std::uint8_t, kHeaderValues>& values) {
   const std::uint8_t format = values[8];
   PageHeader header;
   header.width = LoadLittleEndian32(&values[0]);
@@ -258,20 +164,114 @@ PageHeader ReadPageHeader(PageSource& page) {
   return header;
 }
 
-bool ReadDataSection(PageSource& page, std::uint64_t count, DataSectionSink& sink) {
-  std::uint64_t position = 0;  // values passed so far
-  return ScanValues(page, count, [&](std::span<const std::uint8_t> piece) {
-    const std::uint64_t first = position;
-    position += piece.size();
-    // Values 1 to 9 are the header; nothing after value `count` belongs to
-    // the data section.
-    const std::uint64_t from = std::max(first, kHeaderValues);
-    const std::uint64_t to = std::min(position, count);
-    if (from < to &&
-        !sink.Take(piece.subspan(static_cast<std::size_t>(from - first), static_cast<std::size_t>(to - from)))) {
-      return false;
+// Finds a line longer than three characters, block by block. Every byte
+// of a line but its line feed, and the CR of a CR LF, is one of its
+// characters.
+class LineLengthCheck {
+ public:
+  // Bits of the bytes that are the fourth character of their line or
+  // later; `feed_follows` tells that the byte after the block is a LF.
+  std::uint64_t Overlong(const std::uint8_t* block, std::uint64_t valid, std::uint64_t feeds, bool feed_follows) {
+    const std::uint64_t crlf =
+        MatchMask(block, '\r') & valid & ((feeds >> 1) | (static_cast<std::uint64_t>(feed_follows) << 63));
+    const std::uint64_t chars = valid & ~feeds & ~crlf;
+    const std::uint64_t overlong = chars & ((chars << 1) | (previous_chars_ >> 63)) &
+                                   ((chars << 2) | (previous_chars_ >> 62)) & ((chars << 3) | (previous_chars_ >> 61));
+    previous_chars_ = chars;
+    return overlong;
+  }
+
+ private:
+  std::uint64_t previous_chars_ = 0;
+};
+
+// The values of one page's text, and where reading ended.
+class PageScan {
+ public:
+  explicit PageScan(PageSource& source) : source_(source), shuffles_(source.shuffles_values()) {
+    // A value takes at least two bytes: its character and its line feed.
+    source.value_buffer().resize(source.chunk_size() / 2 + kBlockBytes);
+  }
+
+  // Calls on_values(span) with the values of each piece of the page, in
+  // page order, until the page ends or a line proves too long.
+  template <typename OnValues>
+  PageReading Run(OnValues&& on_values) {
+    PageChunks chunks(source_);
+    PagePiece piece;
+    while (chunks.Next(piece)) {
+      std::uint8_t* const values = source_.value_buffer().data();
+      const std::uint8_t* const end = ScanPiece(piece, values);
+      on_values(std::span<const std::uint8_t>(values, end));
+      reading_.values += static_cast<std::uint64_t>(end - values);
+      if (reading_.overlong_line != 0) return reading_;
+      // Lines are never longer than three characters here: a line that
+      // began in the last piece lies within the bytes it left readable.
+      line_start_ -= static_cast<std::ptrdiff_t>(piece.size);
     }
-    return position < count;
+    reading_.unreadable = chunks.failed();
+    return reading_;
+  }
+
+ private:
+  std::uint8_t* ScanPiece(const PagePiece& piece, std::uint8_t* out) {
+    std::uint8_t* const first = out;
+    for (std::size_t block = 0; block < piece.size; block += kBlockBytes) {
+      const std::uint64_t valid = BlockValidBits(piece.size - block);
+      const std::uint64_t feeds = LineFeeds(piece.data + block) & valid;
+      const bool feed_follows =
+          piece.size + piece.ahead - block > kBlockBytes && piece.data[block + kBlockBytes] == '\n';
+      if (const std::uint64_t overlong = lengths_.Overlong(piece.data + block, valid, feeds, feed_follows)) {
+        // Every line before is a value or an empty line.
+        const std::uint64_t before = (1ull << std::countr_zero(overlong)) - 1;
+        reading_.overlong_line = reading_.values + static_cast<std::uint64_t>(out - first) + empty_lines_ +
+                                 static_cast<std::uint64_t>(std::popcount(feeds & before)) + 1;
+        return out;
+      }
+      out = BlockOfValues(piece.data, block, valid, feeds, out);
+    }
+    return out;
+  }
+
+  std::uint8_t* BlockOfValues(const std::uint8_t* text, std::size_t block, std::uint64_t valid, std::uint64_t feeds,
+                              std::uint8_t* out) {
+    const bool line_starts_here = line_start_ == static_cast<std::ptrdiff_t>(block);
+    const BlockKind kind = KindOfBlock(text + block, valid, feeds, line_starts_here, last_block_plain_);
+    last_block_plain_ = kind != BlockKind::Other;
+    switch (kind) {
+      case BlockKind::PlainLf: return PlainBlockValues<1>(text, block, feeds, line_start_, out, shuffles_);
+      case BlockKind::PlainCrLf: return PlainBlockValues<2>(text, block, feeds, line_start_, out, shuffles_);
+      case BlockKind::Other: break;
+    }
+    return BlockValues(text, block, feeds, line_start_, out, empty_lines_);
+  }
+
+  PageSource& source_;
+  const bool shuffles_;
+  PageReading reading_;
+  LineLengthCheck lengths_;
+  std::uint64_t empty_lines_ = 0;
+  // Relative to the current piece: a line may have started in the last one.
+  std::ptrdiff_t line_start_ = 0;
+  bool last_block_plain_ = false;
+};
+
+}  // namespace
+
+PageReading ReadPage(PageSource& page, PageSink& sink) {
+  std::array<std::uint8_t, kHeaderValues> header{};
+  std::uint64_t position = 0;  // values passed so far
+  return PageScan(page).Run([&](std::span<const std::uint8_t> values) {
+    // Values 1 to 9 are the header; the rest is the data section.
+    if (position < kHeaderValues) {
+      const std::size_t now = static_cast<std::size_t>(std::min<std::uint64_t>(values.size(), kHeaderValues - position));
+      std::copy_n(values.begin(), now, header.begin() + position);
+      position += now;
+      values = values.subspan(now);
+      if (position == kHeaderValues) sink.TakeHeader(HeaderOf(header));
+    }
+    if (!values.empty()) sink.TakeData(values);
+    position += values.size();
   });
 }
 

@@ -22,35 +22,33 @@ namespace quillet {
 
 inline constexpr std::uint64_t kHeaderValues = 9;
 
-struct ValueCount {
+// What one reading of a page found.
+struct PageReading {
+  // Values of the whole page, header included; up to the overlong line
+  // when there is one.
   std::uint64_t values = 0;
   // The 1-based number of the first line longer than three characters;
-  // 0 when every line is short enough. Counting stops there.
+  // 0 when every line is short enough. Reading stops there.
   std::uint64_t overlong_line = 0;
-  // The system reported an error while the page was read.
+  // The system reported an error while the page was read; reading stopped.
   bool unreadable = false;
 };
 
-// Counts the page's values, header included, and finds the first line that
-// spoils the page.
-ValueCount CountValues(PageSource& page);
-
-// The page header from values 1 to 9. The page must hold at least nine
-// values and no overlong line (see CountValues).
-PageHeader ReadPageHeader(PageSource& page);
-
-// Takes the data section piece by piece, in page order.
-class DataSectionSink {
+// Takes what the reader finds, in page order.
+class PageSink {
  public:
-  virtual ~DataSectionSink() = default;
-  // Returns false when no more of the data section is wanted.
-  virtual bool Take(std::span<const std::uint8_t> data) = 0;
+  virtual ~PageSink() = default;
+  // Once, when values 1 to 9 have been read.
+  virtual void TakeHeader(const PageHeader& header) = 0;
+  // Values 10 on, one byte per value, piece by piece.
+  virtual void TakeData(std::span<const std::uint8_t> data) = 0;
 };
 
-// Passes values 10 to `count` to `sink`, one byte per value, in pieces of
-// bounded size, until the sink wants no more. The page must have passed CountValues without an overlong
-// line, and `count` is what it returned.
-// Returns false when the page could not be read to its end.
-bool ReadDataSection(PageSource& page, std::uint64_t count, DataSectionSink& sink);
+// Reads the page once, from its start to its end, its first overlong line
+// or a read error, and hands its header and data section to `sink` as it
+// goes. A page refused for an overlong line or too few values may thus
+// have handed on some of its data first: the caller drops what it made of
+// it.
+PageReading ReadPage(PageSource& page, PageSink& sink);
 
 }  // namespace quillet

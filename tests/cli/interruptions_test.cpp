@@ -26,9 +26,10 @@ using testing::ProcessRun;
 using testing::RunConvert;
 
 // Runs of 257 Grey2 bytes: a page of 900 KB whose bitmap takes 300 MB, so
-// that a conversion is under way long enough to be ended halfway.
+// that a conversion is under way long enough to be ended halfway. Its
+// header claims those rows too, so that a PNG holds and encodes them all.
 std::string LongConversionPage() {
-  std::string page = testing::PageText(1024, 1, testing::FormatByte(ColourMode::Grey2, true), {});
+  std::string page = testing::PageText(1024, 100'000, testing::FormatByte(ColourMode::Grey2, true), {});
   for (int run = 0; run < 100'000; ++run) page += "27\n27\n-1\n";
   return page;
 }

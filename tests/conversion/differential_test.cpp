@@ -72,9 +72,10 @@ class PageGenerator {
 void ExpectSameAsModel(const std::string& text, testing::PlainLines plain_lines) {
   const testing::MemoryConversion converted = testing::ConvertInMemory(text, plain_lines);
   const std::optional<Bytes> model = testing::ConvertWithModel(text);
+  // What a refused page wrote before the refusal is no bitmap: the file
+  // it went to is never put in place (html_file_conversion_test).
   if (!model) {
     EXPECT_NE(converted.outcome.kind, PageOutcome::Converted);
-    EXPECT_TRUE(converted.bitmap.empty()) << "a refused page writes nothing";
     return;
   }
   ASSERT_EQ(converted.outcome.kind, PageOutcome::Converted);

@@ -13,8 +13,8 @@ namespace {
 
 using testing::Bytes;
 
-struct ReadPage {
-  ValueCount count;
+struct WhatWasRead {
+  PageReading count;
   PageHeader header;
   Bytes data;
 };
@@ -29,20 +29,24 @@ class SmallChunkPage : public MemoryPage {
   }
 };
 
-ReadPage Read(PageSource& page) {
-  struct Collect : DataSectionSink {
-    bool Take(std::span<const std::uint8_t> piece) override {
-      data.insert(data.end(), piece.begin(), piece.end());
-      return true;
+WhatWasRead Read(PageSource& page) {
+  struct Collect : PageSink {
+    void TakeHeader(const PageHeader& taken) override {
+      EXPECT_EQ(headers++, 0) << "one header per page";
+      header = taken;
     }
+    void TakeData(std::span<const std::uint8_t> piece) override {
+      EXPECT_EQ(headers, 1) << "the data section comes after the header";
+      data.insert(data.end(), piece.begin(), piece.end());
+    }
+    int headers = 0;
+    PageHeader header;
     Bytes data;
   } collect;
-  ReadPage read;
-  read.count = CountValues(page);
-  if (read.count.overlong_line == 0 && read.count.values >= kHeaderValues) {
-    read.header = ReadPageHeader(page);
-    EXPECT_TRUE(ReadDataSection(page, read.count.values, collect));
-  }
+  WhatWasRead read;
+  read.count = ReadPage(page, collect);
+  EXPECT_EQ(collect.headers, read.count.values >= kHeaderValues ? 1 : 0);
+  read.header = collect.header;
   read.data = collect.data;
   return read;
 }
@@ -51,7 +55,7 @@ std::span<const std::uint8_t> BytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-ReadPage Read(const std::string& text) {
+WhatWasRead Read(const std::string& text) {
   MemoryPage page(BytesOf(text));
   return Read(page);
 }
@@ -83,7 +87,7 @@ TEST(PageReader, LineRules) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ReadPage read = Read(c.text);
+    WhatWasRead read = Read(c.text);
     EXPECT_EQ(read.count.overlong_line, 0u);
     EXPECT_EQ(read.count.values, c.values);
     EXPECT_EQ(read.data, c.data);
@@ -121,7 +125,7 @@ TEST(PageReader, HeaderFieldsAndFormatByte) {
   };
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.format);
-    ReadPage read = Read("1\n2\n3\n4\n5\n6\n7\n8\n" + std::to_string(c.format) + "\n");
+    WhatWasRead read = Read("1\n2\n3\n4\n5\n6\n7\n8\n" + std::to_string(c.format) + "\n");
     EXPECT_EQ(read.header.width, 0x04030201u);
     EXPECT_EQ(read.header.height, 0x08070605u);
     EXPECT_EQ(read.header.mode, c.mode);
@@ -136,7 +140,7 @@ TEST(PageReader, FourByTwoDirectPage) {
     text += std::to_string(i * 10) + "\n";
     data.push_back(static_cast<std::uint8_t>(i * 10));
   }
-  ReadPage read = Read(text);
+  WhatWasRead read = Read(text);
   EXPECT_EQ(read.count.values, 33u);
   EXPECT_EQ(read.header.width, 4u);
   EXPECT_EQ(read.header.height, 2u);
@@ -155,11 +159,11 @@ TEST(PageReader, LinesAcrossBlockAndChunkBoundaries) {
   for (std::size_t shift = 128 * 1024 - 80; shift < 128 * 1024 + 8; ++shift) shifts.push_back(shift);
   for (std::size_t shift : shifts) {
     SCOPED_TRACE(shift);
-    ReadPage read = Read(std::string(shift, '\n') + body);
+    WhatWasRead read = Read(std::string(shift, '\n') + body);
     ASSERT_EQ(read.count.overlong_line, 0u);
     ASSERT_EQ(read.count.values, 12u);
     ASSERT_EQ(read.data, expected);
-    ReadPage spoiled = Read(std::string(shift, '\n') + "1\n1234\n");
+    WhatWasRead spoiled = Read(std::string(shift, '\n') + "1\n1234\n");
     ASSERT_EQ(spoiled.count.overlong_line, shift + 2);
   }
 }
@@ -171,7 +175,7 @@ TEST(PageReader, SmallChunksReadAsOneChunk) {
   for (int i = 0; i < 60; ++i) body += std::to_string(i * 37 % 256) + (i % 3 ? "\n" : "\r\n");
   body += "\n\r\n1\r2\n-7\n 9\n12x\n\n\n\n+3\r\n";
   for (int i = 0; i < 40; ++i) body += std::to_string(i) + "\n\n";
-  const ReadPage whole = Read(body);
+  const WhatWasRead whole = Read(body);
   ASSERT_EQ(whole.count.values, 9u + 60 + 5 + 40);
   ASSERT_EQ(whole.data.size(), 60u + 5 + 40);
   // Sizes that are no whole number of blocks are rounded up to one.
@@ -180,7 +184,7 @@ TEST(PageReader, SmallChunksReadAsOneChunk) {
       SCOPED_TRACE(::testing::Message() << "chunk " << chunk << ", shift " << shift);
       const std::string text = std::string(shift, '\n') + body;
       SmallChunkPage page(BytesOf(text), chunk);
-      const ReadPage read = Read(page);
+      const WhatWasRead read = Read(page);
       ASSERT_EQ(read.count.values, whole.count.values);
       ASSERT_EQ(read.header.width, 5u);
       ASSERT_EQ(read.header.packed, true);
