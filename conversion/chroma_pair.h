@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace quillet {
@@ -80,13 +81,21 @@ struct ChromaPair {
   bool operator==(const ChromaPair& other) const { return u == other.u && v == other.v; }
 };
 
+// A luma plus an offset, clamped to 0..255, at index luma + offset + 512:
+// offsets lie within -227..225, so every sum has its entry.
+inline constexpr std::array<std::uint8_t, 1024> kClampedLevels = [] {
+  std::array<std::uint8_t, 1024> levels{};
+  for (int index = 0; index < 1024; ++index) levels[index] = static_cast<std::uint8_t>(std::clamp(index - 512, 0, 255));
+  return levels;
+}();
+
 // The bytes ChromaToPixel gives for (y, pair.u, pair.v). Inline: it runs
 // for every pixel of a page.
 inline std::array<std::uint8_t, 3> ChromaPixel(std::uint8_t y, const ChromaPair& pair) {
   if (pair.by_formula) [[unlikely]] {
     return ChromaToPixel(y, pair.u, pair.v);
   }
-  const auto clamped = [y](int offset) { return static_cast<std::uint8_t>(std::clamp(y + offset, 0, 255)); };
+  const auto clamped = [y](int offset) { return kClampedLevels[static_cast<std::size_t>(y + offset + 512)]; };
   return {clamped(pair.offsets[0]), clamped(pair.offsets[1]), clamped(pair.offsets[2])};
 }
 

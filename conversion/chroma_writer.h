@@ -24,11 +24,25 @@ class ChromaStore {
  public:
   void Clear() { runs_.clear(); }
   // Pairs arrive in increasing order along an even row.
-  void Store(std::uint32_t index, const ChromaPair& pair);
+  void Store(std::uint32_t index, const ChromaPair& pair) {
+    if (!runs_.empty() && runs_.back().pair == pair) return;
+    runs_.push_back({index, pair});
+  }
   // Back to the row start: an odd row asks for pairs in increasing order.
   void Rewind() { cursor_ = 0; }
   // Zero chroma for a pair the even row never reached.
-  const ChromaPair& Load(std::uint32_t index);
+  const ChromaPair& Load(std::uint32_t index) {
+    std::uint64_t run_end;
+    return Load(index, run_end);
+  }
+  // The same, and in `run_end` the first index that may hold another pair.
+  const ChromaPair& Load(std::uint32_t index, std::uint64_t& run_end) {
+    run_end = std::uint64_t{1} << 32;
+    if (runs_.empty()) return kUnstored;
+    while (cursor_ + 1 < runs_.size() && runs_[cursor_ + 1].first_index <= index) ++cursor_;
+    if (cursor_ + 1 < runs_.size()) run_end = runs_[cursor_ + 1].first_index;
+    return runs_[cursor_].pair;
+  }
 
  private:
   struct Run {
