@@ -5,7 +5,7 @@
 
 namespace quillet {
 
-void ByteSequence::AppendCopies(std::uint8_t byte, std::size_t copies) {
+void ByteSequence::AppendManyCopies(std::uint8_t byte, std::size_t copies) {
   while (copies != 0) {
     if (filled_ == buffer_.size()) Flush();
     std::size_t now = std::min(copies, buffer_.size() - filled_);
@@ -18,7 +18,7 @@ void ByteSequence::AppendCopies(std::uint8_t byte, std::size_t copies) {
 // Short stretches, as run expansion makes them, are gathered so that the
 // writer gets few large pieces; a long one, as an unpacked page gives, goes
 // on as it is.
-void ByteSequence::Append(std::span<const std::uint8_t> bytes) {
+void ByteSequence::AppendMany(std::span<const std::uint8_t> bytes) {
   if (bytes.size() >= kHandedOnAsIs) {
     Flush();
     writer_.Write(bytes);
