@@ -74,6 +74,10 @@ TEST(ConvertHtmlFile, FailuresLoseNothing) {
       {"overlong line", kPage + "1234\n", false, false, "Error: Line 16 is longer than three characters: ", false},
       {"overlong last line", kPage + "-128", false, false, "Error: Line 16 is longer than three characters: ",
        false},
+      // The page is read once: by the time its last line proves too long,
+      // its first 360 KB of pixels have gone to the bitmap's file.
+      {"overlong line after a page of pixels", testing::PageText(400, 300, 0, testing::Bytes(360'000, 7)) + "1234\n",
+       false, false, "Error: Line 360010 is longer than three characters: ", false},
       {"eight values", "1\n1\n1\n1\n1\n1\n1\n1\n", false, false,
        "Error: Only 8 values, a capture page needs at least 9: ", false},
       {"ninth value without line feed", "1\n1\n1\n1\n1\n1\n1\n1\n0", false, false,
