@@ -129,7 +129,7 @@ enum class BlockKind { Other, PlainLf, PlainCrLf };
 // was, and `line_starts_here` tells that the byte before the block ended a
 // line.
 inline BlockKind KindOfBlock(const std::uint8_t* block, std::uint64_t valid, std::uint64_t feeds,
-                             bool line_starts_here, bool last_block_plain) {
+                             std::uint64_t returns, bool line_starts_here, bool last_block_plain) {
   if (!line_starts_here && !last_block_plain) return BlockKind::Other;
   const std::uint64_t digits = DigitMask(block);
   const std::uint64_t starts = line_starts_here;
@@ -138,7 +138,6 @@ inline BlockKind KindOfBlock(const std::uint8_t* block, std::uint64_t valid, std
     const bool crlf_across = (feeds & 1) != 0 && block[-1] == '\r';
     return (feeds & ((feeds << 1) | starts)) == 0 && !crlf_across ? BlockKind::PlainLf : BlockKind::Other;
   }
-  const std::uint64_t returns = MatchMask(block, '\r') & valid;
   const std::uint64_t feed_next = (feeds >> 1) | (static_cast<std::uint64_t>(block[kBlockBytes] == '\n') << 63);
   const std::uint64_t return_before = (returns << 1) | (block[-1] == '\r');
   const bool crlf_only = (returns & ~feed_next) == 0 && (feeds & ~return_before) == 0;
@@ -171,9 +170,8 @@ class LineLengthCheck {
  public:
   // Bits of the bytes that are the fourth character of their line or
   // later; `feed_follows` tells that the byte after the block is a LF.
-  std::uint64_t Overlong(const std::uint8_t* block, std::uint64_t valid, std::uint64_t feeds, bool feed_follows) {
-    const std::uint64_t crlf =
-        MatchMask(block, '\r') & valid & ((feeds >> 1) | (static_cast<std::uint64_t>(feed_follows) << 63));
+  std::uint64_t Overlong(std::uint64_t valid, std::uint64_t feeds, std::uint64_t returns, bool feed_follows) {
+    const std::uint64_t crlf = returns & ((feeds >> 1) | (static_cast<std::uint64_t>(feed_follows) << 63));
     const std::uint64_t chars = valid & ~feeds & ~crlf;
     const std::uint64_t overlong = chars & ((chars << 1) | (previous_chars_ >> 63)) &
                                    ((chars << 2) | (previous_chars_ >> 62)) & ((chars << 3) | (previous_chars_ >> 61));
@@ -218,25 +216,27 @@ class PageScan {
     std::uint8_t* const first = out;
     for (std::size_t block = 0; block < piece.size; block += kBlockBytes) {
       const std::uint64_t valid = BlockValidBits(piece.size - block);
-      const std::uint64_t feeds = LineFeeds(piece.data + block) & valid;
+      const BlockMarks marks = ScanBlock(piece.data + block);
+      const std::uint64_t feeds = marks.line_feeds & valid;
+      const std::uint64_t returns = marks.carriage_returns & valid;
       const bool feed_follows =
           piece.size + piece.ahead - block > kBlockBytes && piece.data[block + kBlockBytes] == '\n';
-      if (const std::uint64_t overlong = lengths_.Overlong(piece.data + block, valid, feeds, feed_follows)) {
+      if (const std::uint64_t overlong = lengths_.Overlong(valid, feeds, returns, feed_follows)) {
         // Every line before is a value or an empty line.
         const std::uint64_t before = (1ull << std::countr_zero(overlong)) - 1;
         reading_.overlong_line = reading_.values + static_cast<std::uint64_t>(out - first) + empty_lines_ +
                                  static_cast<std::uint64_t>(std::popcount(feeds & before)) + 1;
         return out;
       }
-      out = BlockOfValues(piece.data, block, valid, feeds, out);
+      out = BlockOfValues(piece.data, block, valid, feeds, returns, out);
     }
     return out;
   }
 
   std::uint8_t* BlockOfValues(const std::uint8_t* text, std::size_t block, std::uint64_t valid, std::uint64_t feeds,
-                              std::uint8_t* out) {
+                              std::uint64_t returns, std::uint8_t* out) {
     const bool line_starts_here = line_start_ == static_cast<std::ptrdiff_t>(block);
-    const BlockKind kind = KindOfBlock(text + block, valid, feeds, line_starts_here, last_block_plain_);
+    const BlockKind kind = KindOfBlock(text + block, valid, feeds, returns, line_starts_here, last_block_plain_);
     last_block_plain_ = kind != BlockKind::Other;
     switch (kind) {
       case BlockKind::PlainLf: return PlainBlockValues<1>(text, block, feeds, line_start_, out, shuffles_);
