@@ -55,6 +55,32 @@ TEST(RunExpansion, Runs) {
   }
 }
 
+// Stretches without pairs are taken sixteen bytes at a time; pieces that
+// end inside such a stretch, on its sixteen-byte steps or between them,
+// must expand as one piece does.
+TEST(RunExpansion, LongStretchesAcrossPieces) {
+  Bytes buffer;
+  Bytes expanded;
+  for (int stretch = 0; stretch < 40; ++stretch) {
+    // No two neighbours equal: 3, 4, 5, ... wrapping below 250.
+    for (int i = 0; i < stretch * 7 % 53; ++i) {
+      const auto byte = static_cast<std::uint8_t>(3 + (stretch + i) % 247);
+      buffer.push_back(byte);
+      expanded.push_back(byte);
+    }
+    // Then a pair of a value no stretch holds, its count, and a fresh byte.
+    const auto value = static_cast<std::uint8_t>(250 + stretch % 5);
+    const auto count = static_cast<std::uint8_t>(stretch * 13 % 40);
+    buffer.insert(buffer.end(), {value, value, count, 1});
+    expanded.insert(expanded.end(), count + 2u, value);
+    expanded.push_back(1);
+  }
+  for (std::size_t piece : {1, 15, 16, 17, 31, 32, 33, 64, 100, 4096}) {
+    SCOPED_TRACE(piece);
+    EXPECT_EQ(Expand(buffer, piece), expanded);
+  }
+}
+
 TEST(RunExpansion, LongExpansionsArriveInBoundedPieces) {
   struct Largest : SequenceWriter {
     void Write(std::span<const std::uint8_t> piece) override {
