@@ -30,12 +30,8 @@ class ChromaStore {
   }
   // Back to the row start: an odd row asks for pairs in increasing order.
   void Rewind() { cursor_ = 0; }
-  // Zero chroma for a pair the even row never reached.
-  const ChromaPair& Load(std::uint32_t index) {
-    std::uint64_t run_end;
-    return Load(index, run_end);
-  }
-  // The same, and in `run_end` the first index that may hold another pair.
+  // The pair at `index`, zero chroma for one the even row never reached;
+  // in `run_end` the first index that may hold another pair.
   const ChromaPair& Load(std::uint32_t index, std::uint64_t& run_end) {
     run_end = std::uint64_t{1} << 32;
     if (runs_.empty()) return kUnstored;

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -107,8 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quillet;
   static fuzz::Workspace workspace;
   const std::span<const std::uint8_t> bytes(data, size);
-  // As a file shows it: from the start, in whole chunks of the usual size.
-  workspace.page.Show(bytes, 0, std::numeric_limits<std::size_t>::max(), PageChunks::kChunkSize);
+  workspace.page.ShowWhole(bytes);
   workspace.bitmap.Clear();
   const PageOutcome outcome = ConvertPage(workspace.page, workspace.bitmap);
   if (workspace.bitmap.overflowed()) {

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -125,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> bytes(data, size);
   const fuzz::ExpectedPng expected = fuzz::Expect(bytes);
   if (expected.too_large_to_compare) return 0;
-  workspace.page.Show(bytes, 0, std::numeric_limits<std::size_t>::max(), PageChunks::kChunkSize);
+  workspace.page.ShowWhole(bytes);
   workspace.png.Clear();
   const PageOutcome outcome = ConvertPageToPng(workspace.page, workspace.png);
   fuzz::Require(!workspace.png.overflowed(), "a small picture makes a small PNG");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace quillet::fuzz {
 
@@ -12,6 +13,10 @@ void ShiftedPage::Show(std::span<const std::uint8_t> bytes, std::uint64_t blank_
   blank_lines_ = blank_lines;
   read_limit_ = read_limit;
   set_chunk_size(chunk_size);
+}
+
+void ShiftedPage::ShowWhole(std::span<const std::uint8_t> bytes) {
+  Show(bytes, 0, std::numeric_limits<std::size_t>::max(), PageChunks::kChunkSize);
 }
 
 std::ptrdiff_t ShiftedPage::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {

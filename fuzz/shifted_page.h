@@ -24,6 +24,10 @@ class ShiftedPage : public PageSource {
   void Show(std::span<const std::uint8_t> bytes, std::uint64_t blank_lines, std::size_t read_limit,
             std::size_t chunk_size, bool shuffles = true);
 
+  // The page as a file shows it: from the start, in whole chunks of the
+  // usual size.
+  void ShowWhole(std::span<const std::uint8_t> bytes);
+
   std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
 
  private:

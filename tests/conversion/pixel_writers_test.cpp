@@ -99,16 +99,22 @@ TEST(ChromaStore, LoadsWhatAnEvenRowStored) {
   ChromaStore store;
   const ChromaPair a = ChromaPair::Of(1, 2), b = ChromaPair::Of(3, 4);
   const ChromaPair stored[] = {a, a, b, b, a};
+  // Equal neighbours share a run: a run ends where the next one starts.
+  const std::uint64_t run_ends[] = {2, 2, 4, 4, std::uint64_t{1} << 32};
   for (std::uint32_t index = 0; index < 5; ++index) store.Store(index, stored[index]);
   store.Rewind();
-  for (std::uint32_t index = 0; index < 5; ++index) EXPECT_EQ(store.Load(index), stored[index]) << index;
+  std::uint64_t run_end = 0;
+  for (std::uint32_t index = 0; index < 5; ++index) {
+    EXPECT_EQ(store.Load(index, run_end), stored[index]) << index;
+    EXPECT_EQ(run_end, run_ends[index]) << index;
+  }
   store.Rewind();
-  EXPECT_EQ(store.Load(2), b);
-  EXPECT_EQ(store.Load(4), a);
+  EXPECT_EQ(store.Load(2, run_end), b);
+  EXPECT_EQ(store.Load(4, run_end), a);
   store.Clear();
   store.Store(0, ChromaPair::Of(9, 9));
   store.Rewind();
-  EXPECT_EQ(store.Load(3), ChromaPair::Of(9, 9));
+  EXPECT_EQ(store.Load(3, run_end), ChromaPair::Of(9, 9));
 }
 
 // The writer works a pair's chroma out once and adds it to each luma; the
