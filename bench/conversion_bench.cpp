@@ -14,7 +14,7 @@
 
 #include "bench/page_maker.h"
 #include "tests/support/page_model.h"
-#include "conversion/line_blocks.h"
+#include "conversion/page/line_blocks.h"
 #include "conversion/page_conversion.h"
 
 namespace {

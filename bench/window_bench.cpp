@@ -22,8 +22,8 @@
 #include <QUrl>
 
 #include "bench/page_maker.h"
-#include "window/quillet_app.h"
-#include "window/quillet_dlg.h"
+#include "window_qt/quillet_app.h"
+#include "window_qt/quillet_dlg.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "cli/process_setup.h"
-#include "conversion/drop_batch.h"
+#include "conversion/batch/drop_batch.h"
 
 namespace quillet {
 

@@ -9,7 +9,7 @@
 #include "cli/convert_command.h"
 #include "cli/process_setup.h"
 #include "cli/report_stream_win32.h"
-#include "conversion/wide_text_win32.h"
+#include "conversion/files/win32/wide_text_win32.h"
 
 int wmain(int argc, wchar_t** argv) {
   if (!quillet::PrepareProcess()) return quillet::kSomeNotConverted;

@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "conversion/temporary_files_posix.h"
+#include "conversion/files/posix/temporary_files_posix.h"
 
 namespace quillet {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "conversion/wide_text_win32.h"
+#include "conversion/files/win32/wide_text_win32.h"
 
 namespace quillet {
 

@@ -3,11 +3,11 @@
 #include <new>
 
 #include "conversion/page_conversion.h"
-#include "conversion/page_file.h"
-#include "conversion/png_picture.h"
-#include "conversion/replacing_file.h"
+#include "conversion/files/page_file.h"
+#include "conversion/png/png_picture.h"
+#include "conversion/files/replacing_file.h"
 #include "conversion/report_text.h"
-#include "conversion/spill_file.h"
+#include "conversion/files/spill_file.h"
 
 namespace quillet {
 

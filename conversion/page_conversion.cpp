@@ -2,12 +2,12 @@
 
 #include <optional>
 
-#include "conversion/bmp_header.h"
-#include "conversion/page_reader.h"
-#include "conversion/pixel_writer.h"
-#include "conversion/png_picture.h"
-#include "conversion/png_writer.h"
-#include "conversion/run_expansion.h"
+#include "conversion/bmp/bmp_header.h"
+#include "conversion/page/page_reader.h"
+#include "conversion/pixels/pixel_writer.h"
+#include "conversion/png/png_picture.h"
+#include "conversion/png/png_writer.h"
+#include "conversion/pixels/run_expansion.h"
 
 namespace quillet {
 

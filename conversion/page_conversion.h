@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "conversion/byte_sink.h"
-#include "conversion/page_text.h"
-#include "conversion/spill_file.h"
+#include "conversion/pixels/byte_sink.h"
+#include "conversion/page/page_text.h"
+#include "conversion/files/spill_file.h"
 
 namespace quillet {
 

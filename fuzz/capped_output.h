@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "conversion/byte_sink.h"
+#include "conversion/pixels/byte_sink.h"
 
 namespace quillet::fuzz {
 

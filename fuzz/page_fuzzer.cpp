@@ -18,7 +18,7 @@
 
 #include "tests/support/page_model.h"
 #include "conversion/page_conversion.h"
-#include "conversion/page_text.h"
+#include "conversion/page/page_text.h"
 #include "fuzz/capped_output.h"
 #include "fuzz/shifted_page.h"
 

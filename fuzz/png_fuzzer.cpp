@@ -20,8 +20,8 @@
 #include "tests/support/page_model.h"
 #include "tests/support/picture_model.h"
 #include "conversion/page_conversion.h"
-#include "conversion/page_text.h"
-#include "conversion/png_picture.h"
+#include "conversion/page/page_text.h"
+#include "conversion/png/png_picture.h"
 #include "fuzz/capped_output.h"
 #include "fuzz/shifted_page.h"
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <span>
 
-#include "conversion/page_text.h"
+#include "conversion/page/page_text.h"
 
 namespace quillet::fuzz {
 

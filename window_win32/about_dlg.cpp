@@ -1,6 +1,6 @@
 #include "window_win32/about_dlg.h"
 
-#include "window/resources/resources.h"
+#include "resources/resources.h"
 #include "window_win32/window_placement.h"
 
 namespace quillet {

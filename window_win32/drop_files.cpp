@@ -13,7 +13,7 @@
 #include "window_win32/dropped_files.h"
 #include "window_win32/log_box.h"
 #include "window_win32/quillet_dlg.h"
-#include "conversion/wide_text_win32.h"
+#include "conversion/files/win32/wide_text_win32.h"
 
 namespace quillet {
 

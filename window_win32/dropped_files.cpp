@@ -1,6 +1,6 @@
 #include "window_win32/dropped_files.h"
 
-#include "conversion/wide_text_win32.h"
+#include "conversion/files/win32/wide_text_win32.h"
 
 namespace quillet {
 

@@ -1,12 +1,12 @@
 #include "window_win32/quillet_dlg.h"
 
-#include "window/resources/resources.h"
+#include "resources/resources.h"
 #include "window_win32/about_dlg.h"
 #include "window_win32/log_box.h"
 #include "window_win32/resource_text.h"
 #include "window_win32/system_menu.h"
 #include "window_win32/welcome_text.h"
-#include "conversion/wide_text_win32.h"
+#include "conversion/files/win32/wide_text_win32.h"
 #include "window_win32/window_placement.h"
 
 namespace quillet {

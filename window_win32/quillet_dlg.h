@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "conversion/drop_batch.h"
+#include "conversion/batch/drop_batch.h"
 
 namespace quillet {
 

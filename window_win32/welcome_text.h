@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "window/resources/resources.h"
+#include "resources/resources.h"
 
 namespace quillet {
 

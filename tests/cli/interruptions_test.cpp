@@ -14,7 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "conversion/capture_page.h"
+#include "conversion/page/capture_page.h"
 #include "tests/cli/convert_process.h"
 #include "tests/support/capture_pages.h"
 #include "tests/support/temp_dir.h"

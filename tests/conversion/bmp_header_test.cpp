@@ -1,4 +1,4 @@
-#include "conversion/bmp_header.h"
+#include "conversion/bmp/bmp_header.h"
 
 #include <gtest/gtest.h>
 

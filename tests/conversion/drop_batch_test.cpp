@@ -1,4 +1,4 @@
-#include "conversion/drop_batch.h"
+#include "conversion/batch/drop_batch.h"
 
 #include <gtest/gtest.h>
 

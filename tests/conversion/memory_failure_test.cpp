@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "conversion/capture_page.h"
+#include "conversion/page/capture_page.h"
 #include "tests/support/capture_pages.h"
 #include "tests/support/temp_dir.h"
 

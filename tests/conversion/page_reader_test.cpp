@@ -1,4 +1,4 @@
-#include "conversion/page_reader.h"
+#include "conversion/page/page_reader.h"
 
 #include <gtest/gtest.h>
 

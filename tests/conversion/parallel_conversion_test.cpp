@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "conversion/batch_places.h"
-#include "conversion/capture_page.h"
-#include "conversion/drop_batch.h"
+#include "conversion/batch/batch_places.h"
+#include "conversion/page/capture_page.h"
+#include "conversion/batch/drop_batch.h"
 #include "tests/support/capture_pages.h"
 #include "tests/support/temp_dir.h"
 

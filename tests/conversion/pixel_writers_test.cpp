@@ -1,10 +1,10 @@
-#include "conversion/pixel_writer.h"
+#include "conversion/pixels/pixel_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "conversion/chroma_writer.h"
+#include "conversion/pixels/chroma_writer.h"
 #include "tests/support/capture_pages.h"
 
 namespace quillet {

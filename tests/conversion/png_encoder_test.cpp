@@ -11,10 +11,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "conversion/idat_stream.h"
-#include "conversion/png_picture.h"
-#include "conversion/png_row_filter.h"
-#include "conversion/png_writer.h"
+#include "conversion/png/idat_stream.h"
+#include "conversion/png/png_picture.h"
+#include "conversion/png/png_row_filter.h"
+#include "conversion/png/png_writer.h"
 #include "tests/support/capture_pages.h"
 #include "tests/support/png_files.h"
 #include "tests/support/temp_dir.h"

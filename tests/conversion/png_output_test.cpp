@@ -10,9 +10,9 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "conversion/capture_page.h"
+#include "conversion/page/capture_page.h"
 #include "conversion/page_conversion.h"
-#include "conversion/png_picture.h"
+#include "conversion/png/png_picture.h"
 #include "tests/support/capture_pages.h"
 #include "tests/support/child_process.h"
 #include "tests/support/png_files.h"

@@ -3,7 +3,7 @@
 // data really fills, nor more than the header's width x height, and a few
 // megabytes beyond the first bands for a run-length bomb that fills a
 // huge picture.
-#include "conversion/png_picture.h"
+#include "conversion/png/png_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <random>
 #include <string>
 
-#include "conversion/bmp_header.h"
-#include "conversion/capture_page.h"
-#include "conversion/png_writer.h"
-#include "conversion/spill_file.h"
-#include "conversion/temporary_files_posix.h"
+#include "conversion/bmp/bmp_header.h"
+#include "conversion/page/capture_page.h"
+#include "conversion/png/png_writer.h"
+#include "conversion/files/spill_file.h"
+#include "conversion/files/posix/temporary_files_posix.h"
 #include "tests/hostile/sanitized_build.h"
 #include "tests/support/capture_pages.h"
 #include "tests/support/child_process.h"

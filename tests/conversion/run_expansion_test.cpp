@@ -1,4 +1,4 @@
-#include "conversion/run_expansion.h"
+#include "conversion/pixels/run_expansion.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/capture_page.h"
+#include "conversion/page/capture_page.h"
 #include "tests/support/capture_pages.h"
 #include "tests/support/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/capture_page.h"
+#include "conversion/page/capture_page.h"
 #include "tests/hostile/large_files.h"
 #include "tests/hostile/sanitized_build.h"
 #include "tests/support/capture_pages.h"

@@ -14,11 +14,11 @@
 
 #include <unistd.h>
 
-#include "conversion/capture_page.h"
-#include "conversion/replacing_file.h"
+#include "conversion/page/capture_page.h"
+#include "conversion/files/replacing_file.h"
 #include "conversion/report_text.h"
-#include "conversion/temporary_files_posix.h"
-#include "conversion/temporary_name.h"
+#include "conversion/files/posix/temporary_files_posix.h"
+#include "conversion/files/temporary_name.h"
 #include "tests/support/capture_pages.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"

@@ -17,7 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "conversion/capture_page.h"
+#include "conversion/page/capture_page.h"
 #include "tests/hostile/folder_snapshot.h"
 #include "tests/support/capture_pages.h"
 #include "tests/support/child_process.h"

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "conversion/capture_page.h"
+#include "conversion/page/capture_page.h"
 #include "tests/support/capture_pages.h"
 #include "tests/support/temp_dir.h"
 

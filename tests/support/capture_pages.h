@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/capture_page.h"
+#include "conversion/page/capture_page.h"
 #include "conversion/page_conversion.h"
 
 namespace quillet::testing {

@@ -1,0 +1,77 @@
+#include "conversion/files/spill_file.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "conversion/files/posix/folder_posix.h"
+#include "conversion/files/posix/temporary_files_posix.h"
+#include "conversion/files/temporary_name.h"
+
+namespace quillet {
+
+namespace {
+
+constexpr unsigned kNameAttempts = 16;
+
+// A named file, removed as soon as it is open: only a signal in between
+// could leave it, and the name is remembered for that.
+int OpenUnlinked(int folder, const std::string& beside_name) {
+  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = TemporaryNameFor(beside_name, UniqueTemporaryPart(attempt));
+    const int mark = RememberTemporaryFile(folder, name);
+    const int descriptor = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int error = errno;
+    if (descriptor >= 0) ::unlinkat(folder, name.c_str(), 0);
+    ForgetTemporaryFile(mark);
+    errno = error;
+    if (descriptor >= 0 || error != EEXIST) return descriptor;
+  }
+  return -1;
+}
+
+}  // namespace
+
+SpillFile::~SpillFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool SpillFile::Open() {
+  Folder folder;
+  if (!folder.OpenFolderOf(beside_)) return false;
+  if (!NamedTemporaryFilesOnly()) {
+    descriptor_ = ::openat(folder.descriptor(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (descriptor_ >= 0) return true;
+    // Without anonymous files here (see replacing_file_posix.cpp), a name.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  }
+  descriptor_ = OpenUnlinked(folder.descriptor(), folder.name());
+  return descriptor_ >= 0;
+}
+
+bool SpillFile::Append(std::span<const std::uint8_t> bytes, std::uint64_t& offset) {
+  if (descriptor_ < 0 && !Open()) return false;
+  offset = size_;
+  while (!bytes.empty()) {
+    const ssize_t written = ::pwrite(descriptor_, bytes.data(), bytes.size(), static_cast<off_t>(size_));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+    size_ += static_cast<std::uint64_t>(written);
+  }
+  return true;
+}
+
+bool SpillFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
+  while (!into.empty()) {
+    const ssize_t got = ::pread(descriptor_, into.data(), into.size(), static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    into = into.subspan(static_cast<std::size_t>(got));
+    offset += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+}  // namespace quillet

@@ -1,0 +1,97 @@
+#include "conversion/files/posix/temporary_files_posix.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quillet {
+
+namespace {
+
+// Enough for every conversion of the most jobs at once, with its PNG's
+// spilled rows.
+constexpr std::size_t kMostRemembered = 4096;
+
+enum SlotState : int { kFree, kFilling, kRemembered, kRemoving };
+
+// A signal handler may read a slot at any moment, so a slot holds plain
+// bytes and is handed between threads and the handler only through its
+// state. All zero at first, so the slots take no room in the program file.
+struct Slot {
+  std::atomic<int> state{kFree};
+  int folder = 0;
+  char name[NAME_MAX + 1] = {};
+};
+
+std::array<Slot, kMostRemembered> slots;
+std::atomic<bool> named_only{false};
+
+constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Removes every remembered file, then lets the signal do what it would
+// have done: the handler was installed with SA_RESETHAND, so the signal,
+// raised again, ends the process once the handler returns.
+void RemoveThenEnd(int signal) {
+  for (Slot& slot : slots) {
+    int remembered = kRemembered;
+    if (slot.state.compare_exchange_strong(remembered, kRemoving)) ::unlinkat(slot.folder, slot.name, 0);
+  }
+  ::raise(signal);
+}
+
+}  // namespace
+
+void RemoveTemporaryFilesOnSignals() {
+  static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots' states");
+  for (const int signal : kCleanedSignals) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    struct sigaction cleaning {};
+    cleaning.sa_handler = RemoveThenEnd;
+    cleaning.sa_flags = SA_RESETHAND;
+    sigfillset(&cleaning.sa_mask);
+    ::sigaction(signal, &cleaning, nullptr);
+  }
+}
+
+int RememberTemporaryFile(int folder, const std::string& name) {
+  if (name.size() > NAME_MAX) return -1;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    int free = kFree;
+    if (!slots[i].state.compare_exchange_strong(free, kFilling)) continue;
+    slots[i].folder = folder;
+    std::memcpy(slots[i].name, name.c_str(), name.size() + 1);
+    slots[i].state.store(kRemembered);
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void ForgetTemporaryFile(int mark) {
+  if (mark < 0) return;
+  // A handler that took the slot already removes the file and ends the
+  // process; the slot is then left to it.
+  int remembered = kRemembered;
+  slots[static_cast<std::size_t>(mark)].state.compare_exchange_strong(remembered, kFree);
+}
+
+std::string UniqueTemporaryPart(unsigned attempt) {
+  static std::atomic<unsigned> serial{0};
+  const auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  char unique[64];
+  std::snprintf(unique, sizeof unique, "%x-%llx-%x-%x", static_cast<unsigned>(::getpid()), stamp, serial.fetch_add(1),
+                attempt);
+  return unique;
+}
+
+void UseNamedTemporaryFilesOnly(bool only) { named_only = only; }
+bool NamedTemporaryFilesOnly() { return named_only; }
+
+}  // namespace quillet

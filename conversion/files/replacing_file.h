@@ -1,0 +1,63 @@
+// The file a conversion writes, on its way to disk: a bitmap or a PNG. It
+// is written to a temporary file in the target's folder, which takes the
+// target's place only when it is complete: a conversion that fails leaves
+// nothing behind and an existing file of that name as it was. Temporary
+// names never repeat, so conversions may run on several threads. A
+// symbolic link in the target's place is replaced, never written through.
+//
+// A file that is replaced passes on its permission bits (0777, never the
+// set-user-id, set-group-id or sticky bits) and, where the process may
+// give them, its owner and group: converting as root does not take a
+// user's bitmap away from them, nor make it a program that runs as root.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "conversion/pixels/byte_sink.h"
+
+namespace quillet {
+
+enum class FileCommit {
+  Done,
+  WriteFailed,    // the bytes did not all reach the disk
+  CannotReplace,  // the target's place could not be taken
+};
+
+class ReplacingFile : public ByteOutput {
+ public:
+  ReplacingFile() = default;
+  ~ReplacingFile() override;
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // Opens a temporary file for `target`. Fails, like creating the target
+  // itself would, when the target is a folder or a file the user may not
+  // write, or when the folder takes no new file.
+  bool Create(const std::string& target);
+  bool Store(std::span<const std::uint8_t> bytes) override;
+  // Closes the temporary file and moves it to the target.
+  FileCommit Commit();
+  // After a failed Create: the process had no descriptor left to give.
+  bool out_of_descriptors() const { return out_of_descriptors_; }
+
+ private:
+  void Discard();
+  FileCommit CommitNamed();
+  FileCommit CommitAnonymous();
+
+  std::string target_;
+  std::string temporary_;
+  int descriptor_ = -1;
+  bool store_failed_ = false;
+  bool out_of_descriptors_ = false;
+  // Where the platform reaches the target through its folder: the open
+  // folder, the target's name in it, and the mark that lets a signal
+  // remove a named temporary file.
+  int folder_ = -1;
+  std::string name_;
+  int temporary_mark_ = -1;
+};
+
+}  // namespace quillet

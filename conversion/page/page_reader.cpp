@@ -1,0 +1,278 @@
+#include "conversion/page/page_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "conversion/page/line_blocks.h"
+#include "conversion/bmp/little_endian.h"
+
+namespace quillet {
+
+namespace {
+
+bool IsCSpace(std::uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+
+// atoi over the line's characters; a NUL ends the text as it would in C.
+std::uint8_t ValueOfAnyLine(const std::uint8_t* line, std::size_t length) {
+  std::size_t i = 0;
+  while (i < length && IsCSpace(line[i])) ++i;
+  bool negative = false;
+  if (i < length && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+  unsigned value = 0;
+  while (i < length && IsDigit(line[i])) value = value * 10 + (line[i++] - '0');
+  return static_cast<std::uint8_t>(negative ? 0u - value : value);
+}
+
+// With the digits of a line in bytes 1 to 3 of a word (the ones in the top
+// byte), one multiplication adds them up as hundreds, tens and ones in the
+// top byte of the product, which holds exactly the low 8 bits of the value.
+inline std::uint8_t LowByteOfDecimal(std::uint32_t digits) {
+  return static_cast<std::uint8_t>((digits * 0x00640A01u) >> 24);
+}
+
+// Most lines are one to three plain digits: check and convert them in one
+// 32-bit word, the word of the four bytes before the line's end. Returns
+// false for any other line.
+inline bool PlainDigits(const std::uint8_t* end, std::size_t length, std::uint8_t& value) {
+  const std::uint32_t keep = 0xFFFFFFFFu << ((8 * (4 - length)) & 31);
+  const std::uint32_t digits = (LoadLittleEndian32(end - 4) & keep) - (0x30303030u & keep);
+  // A byte outside 0..9 shows its high bit in digits or in digits + 0x76.
+  if (length - 1 >= 3 || (((digits + 0x76767676u) | digits) & 0x80808080u & keep) != 0) return false;
+  value = LowByteOfDecimal(digits);
+  return true;
+}
+
+// Any other line: its characters exclude a CR right before the line feed.
+// An empty line is no value. Kept out of line, so that the loop over plain
+// lines keeps its state in registers.
+#if defined(_MSC_VER)
+__declspec(noinline)
+#else
+__attribute__((noinline))
+#endif
+std::uint8_t* AppendOtherLine(const std::uint8_t* line, const std::uint8_t* feed, std::uint8_t* out) {
+  const std::uint8_t* end = feed;
+  if (end > line && end[-1] == '\r') --end;
+  if (end == line) return out;
+  *out = ValueOfAnyLine(line, std::min<std::size_t>(static_cast<std::size_t>(end - line), 3));
+  return out + 1;
+}
+
+// Appends the values of the lines that end in one block (their line feeds
+// are the bits of `feeds`) to `out`, and returns the new end. Adds the
+// empty lines among them to `empty_lines`.
+inline std::uint8_t* BlockValues(const std::uint8_t* text, std::size_t block, std::uint64_t feeds,
+                                 std::ptrdiff_t& line_start, std::uint8_t* out, std::uint64_t& empty_lines) {
+  std::ptrdiff_t start = line_start;
+  while (feeds != 0) {
+    const auto feed = static_cast<std::ptrdiff_t>(block + static_cast<std::size_t>(std::countr_zero(feeds)));
+    feeds &= feeds - 1;
+    // A line ends before its line feed, and before a CR right before that.
+    const std::ptrdiff_t end = feed - (feed > start && text[feed - 1] == '\r');
+    std::uint8_t value;
+    if (PlainDigits(text + end, static_cast<std::size_t>(end - start), value)) {
+      *out++ = value;
+    } else {
+      std::uint8_t* const after = AppendOtherLine(text + start, text + feed, out);
+      empty_lines += after == out;
+      out = after;
+    }
+    start = feed + 1;
+  }
+  line_start = start;
+  return out;
+}
+
+// The same for a block of nothing but digits and line ends, without empty
+// lines: the commonest block by far. The line ends are all LF, or all
+// CR LF (kEndLength 2). The digits of a line are the low halves of the
+// bytes before its line end.
+template <std::ptrdiff_t kEndLength>
+inline std::uint8_t* PlainBlockValues(const std::uint8_t* text, std::size_t block, std::uint64_t feeds,
+                                      std::ptrdiff_t& line_start, std::uint8_t* out, bool shuffles) {
+  if (shuffles) {
+    // The next line starts after the block's last line feed.
+    if (feeds != 0) line_start = static_cast<std::ptrdiff_t>(block + 64 - std::countl_zero(feeds));
+    return ShuffledValues(text + block - (kEndLength - 1), feeds, out);
+  }
+  // By line length. A block with a line longer than three characters
+  // never gets here: the reader stops before it.
+  static constexpr std::array<std::uint32_t, 64> kDigitsOfLength = [] {
+    std::array<std::uint32_t, 64> masks{};
+    masks.fill(0x0F0F0F00u);
+    masks[0] = 0;
+    masks[1] = 0x0F000000u;
+    masks[2] = 0x0F0F0000u;
+    return masks;
+  }();
+  const std::uint8_t* const base = text + block - (kEndLength - 1);
+  const std::uint8_t* start = text + line_start;
+  while (feeds != 0) {
+    const std::uint8_t* end = base + static_cast<std::uint32_t>(std::countr_zero(feeds));
+    feeds &= feeds - 1;
+    const std::uint32_t digits = LoadLittleEndian32(end - 4) & kDigitsOfLength[static_cast<std::size_t>(end - start) & 63];
+    *out++ = LowByteOfDecimal(digits);
+    start = end + kEndLength;
+  }
+  line_start = start - text;
+  return out;
+}
+
+enum class BlockKind { Other, PlainLf, PlainCrLf };
+
+// Whether a block holds only plain lines of digits, and with which line
+// ends. A line that began in the last block is plain only if that block
+// was, and `line_starts_here` tells that the byte before the block ended a
+// line.
+inline BlockKind KindOfBlock(const std::uint8_t* block, std::uint64_t valid, std::uint64_t feeds,
+                             std::uint64_t returns, bool line_starts_here, bool last_block_plain) {
+  if (!line_starts_here && !last_block_plain) return BlockKind::Other;
+  const std::uint64_t digits = DigitMask(block);
+  const std::uint64_t starts = line_starts_here;
+  if (((feeds | digits) & valid) == valid) {
+    // A CR that the last block ended with belongs to a CR LF here.
+    const bool crlf_across = (feeds & 1) != 0 && block[-1] == '\r';
+    return (feeds & ((feeds << 1) | starts)) == 0 && !crlf_across ? BlockKind::PlainLf : BlockKind::Other;
+  }
+  const std::uint64_t feed_next = (feeds >> 1) | (static_cast<std::uint64_t>(block[kBlockBytes] == '\n') << 63);
+  const std::uint64_t return_before = (returns << 1) | (block[-1] == '\r');
+  const bool crlf_only = (returns & ~feed_next) == 0 && (feeds & ~return_before) == 0;
+  const bool no_empty_line = (returns & ((feeds << 1) | starts)) == 0;
+  return ((feeds | digits | returns) & valid) == valid && crlf_only && no_empty_line ? BlockKind::PlainCrLf
+                                                                                      : BlockKind::Other;
+}
+
+// The page header from values 1 to 9.
+PageHeader HeaderOf(const std::array<std::uint8_t, kHeaderValues>& values) {
+  const std::uint8_t format = values[8];
+  PageHeader header;
+  header.width = LoadLittleEndian32(&values[0]);
+  header.height = LoadLittleEndian32(&values[4]);
+  switch (format & 0xE0) {
+    case 0x20: header.mode = ColourMode::Chroma420; break;
+    case 0x40: header.mode = ColourMode::Grey8; break;
+    case 0x60: header.mode = ColourMode::Grey4; break;
+    case 0x80: header.mode = ColourMode::Grey2; break;
+    default: header.mode = ColourMode::Direct; break;
+  }
+  header.packed = (format & 0x10) != 0;
+  return header;
+}
+
+// Finds a line longer than three characters, block by block. Every byte
+// of a line but its line feed, and the CR of a CR LF, is one of its
+// characters.
+class LineLengthCheck {
+ public:
+  // Bits of the bytes that are the fourth character of their line or
+  // later; `feed_follows` tells that the byte after the block is a LF.
+  std::uint64_t Overlong(std::uint64_t valid, std::uint64_t feeds, std::uint64_t returns, bool feed_follows) {
+    const std::uint64_t crlf = returns & ((feeds >> 1) | (static_cast<std::uint64_t>(feed_follows) << 63));
+    const std::uint64_t chars = valid & ~feeds & ~crlf;
+    const std::uint64_t overlong = chars & ((chars << 1) | (previous_chars_ >> 63)) &
+                                   ((chars << 2) | (previous_chars_ >> 62)) & ((chars << 3) | (previous_chars_ >> 61));
+    previous_chars_ = chars;
+    return overlong;
+  }
+
+ private:
+  std::uint64_t previous_chars_ = 0;
+};
+
+// The values of one page's text, and where reading ended.
+class PageScan {
+ public:
+  explicit PageScan(PageSource& source) : source_(source), shuffles_(source.shuffles_values()) {
+    // A value takes at least two bytes: its character and its line feed.
+    source.value_buffer().resize(source.chunk_size() / 2 + kBlockBytes);
+  }
+
+  // Calls on_values(span) with the values of each piece of the page, in
+  // page order, until the page ends or a line proves too long.
+  template <typename OnValues>
+  PageReading Run(OnValues&& on_values) {
+    PageChunks chunks(source_);
+    PagePiece piece;
+    while (chunks.Next(piece)) {
+      std::uint8_t* const values = source_.value_buffer().data();
+      const std::uint8_t* const end = ScanPiece(piece, values);
+      on_values(std::span<const std::uint8_t>(values, end));
+      reading_.values += static_cast<std::uint64_t>(end - values);
+      if (reading_.overlong_line != 0) return reading_;
+      // Lines are never longer than three characters here: a line that
+      // began in the last piece lies within the bytes it left readable.
+      line_start_ -= static_cast<std::ptrdiff_t>(piece.size);
+    }
+    reading_.unreadable = chunks.failed();
+    return reading_;
+  }
+
+ private:
+  std::uint8_t* ScanPiece(const PagePiece& piece, std::uint8_t* out) {
+    std::uint8_t* const first = out;
+    for (std::size_t block = 0; block < piece.size; block += kBlockBytes) {
+      const std::uint64_t valid = BlockValidBits(piece.size - block);
+      const BlockMarks marks = ScanBlock(piece.data + block);
+      const std::uint64_t feeds = marks.line_feeds & valid;
+      const std::uint64_t returns = marks.carriage_returns & valid;
+      const bool feed_follows =
+          piece.size + piece.ahead - block > kBlockBytes && piece.data[block + kBlockBytes] == '\n';
+      if (const std::uint64_t overlong = lengths_.Overlong(valid, feeds, returns, feed_follows)) {
+        // Every line before is a value or an empty line.
+        const std::uint64_t before = (1ull << std::countr_zero(overlong)) - 1;
+        reading_.overlong_line = reading_.values + static_cast<std::uint64_t>(out - first) + empty_lines_ +
+                                 static_cast<std::uint64_t>(std::popcount(feeds & before)) + 1;
+        return out;
+      }
+      out = BlockOfValues(piece.data, block, valid, feeds, returns, out);
+    }
+    return out;
+  }
+
+  std::uint8_t* BlockOfValues(const std::uint8_t* text, std::size_t block, std::uint64_t valid, std::uint64_t feeds,
+                              std::uint64_t returns, std::uint8_t* out) {
+    const bool line_starts_here = line_start_ == static_cast<std::ptrdiff_t>(block);
+    const BlockKind kind = KindOfBlock(text + block, valid, feeds, returns, line_starts_here, last_block_plain_);
+    last_block_plain_ = kind != BlockKind::Other;
+    switch (kind) {
+      case BlockKind::PlainLf: return PlainBlockValues<1>(text, block, feeds, line_start_, out, shuffles_);
+      case BlockKind::PlainCrLf: return PlainBlockValues<2>(text, block, feeds, line_start_, out, shuffles_);
+      case BlockKind::Other: break;
+    }
+    return BlockValues(text, block, feeds, line_start_, out, empty_lines_);
+  }
+
+  PageSource& source_;
+  const bool shuffles_;
+  PageReading reading_;
+  LineLengthCheck lengths_;
+  std::uint64_t empty_lines_ = 0;
+  // Relative to the current piece: a line may have started in the last one.
+  std::ptrdiff_t line_start_ = 0;
+  bool last_block_plain_ = false;
+};
+
+}  // namespace
+
+PageReading ReadPage(PageSource& page, PageSink& sink) {
+  std::array<std::uint8_t, kHeaderValues> header{};
+  std::uint64_t position = 0;  // values passed so far
+  return PageScan(page).Run([&](std::span<const std::uint8_t> values) {
+    // Values 1 to 9 are the header; the rest is the data section.
+    if (position < kHeaderValues) {
+      const std::size_t now = static_cast<std::size_t>(std::min<std::uint64_t>(values.size(), kHeaderValues - position));
+      std::copy_n(values.begin(), now, header.begin() + position);
+      position += now;
+      values = values.subspan(now);
+      if (position == kHeaderValues) sink.TakeHeader(HeaderOf(header));
+    }
+    if (!values.empty()) sink.TakeData(values);
+    position += values.size();
+  });
+}
+
+}  // namespace quillet

@@ -1,0 +1,54 @@
+// Reads capture pages: one value per line, by these rules.
+//  - A line ends at a line feed; a carriage return right before it is not
+//    part of the line. Any other carriage return is an ordinary character.
+//  - An empty line is no value, wherever it stands.
+//  - A line holds at most three characters; a longer one spoils the page.
+//  - A value counts only when a line feed follows it: a last line that runs
+//    into the end of the page is ignored.
+//  - A value reads like C's atoi (white space, a sign, digits up to the
+//    first other character, 0 without digits); only its low 8 bits count.
+// Values 1-4 are the width and 5-8 the height, least significant byte
+// first; value 9 is the format byte; the rest is the data section.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "conversion/page/capture_page.h"
+#include "conversion/page/page_text.h"
+
+namespace quillet {
+
+inline constexpr std::uint64_t kHeaderValues = 9;
+
+// What one reading of a page found.
+struct PageReading {
+  // Values of the whole page, header included; up to the overlong line
+  // when there is one.
+  std::uint64_t values = 0;
+  // The 1-based number of the first line longer than three characters;
+  // 0 when every line is short enough. Reading stops there.
+  std::uint64_t overlong_line = 0;
+  // The system reported an error while the page was read; reading stopped.
+  bool unreadable = false;
+};
+
+// Takes what the reader finds, in page order.
+class PageSink {
+ public:
+  virtual ~PageSink() = default;
+  // Once, when values 1 to 9 have been read.
+  virtual void TakeHeader(const PageHeader& header) = 0;
+  // Values 10 on, one byte per value, piece by piece.
+  virtual void TakeData(std::span<const std::uint8_t> data) = 0;
+};
+
+// Reads the page once, from its start to its end, its first overlong line
+// or a read error, and hands its header and data section to `sink` as it
+// goes. A page refused for an overlong line or too few values may thus
+// have handed on some of its data first: the caller drops what it made of
+// it.
+PageReading ReadPage(PageSource& page, PageSink& sink);
+
+}  // namespace quillet

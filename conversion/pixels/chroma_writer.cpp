@@ -1,0 +1,176 @@
+#include "conversion/pixels/chroma_writer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace quillet {
+
+namespace {
+
+std::uint8_t TruncateToByte(double value) {
+  if (value >= 256.0) return 255;
+  if (value <= 0.0) return 0;
+  return static_cast<std::uint8_t>(value);
+}
+
+void PutChromaPixel(ByteSink& out, std::uint8_t y, const ChromaPair& chroma) {
+  const auto pixel = ChromaPixel(y, chroma);
+  out.PutPixel(pixel[0], pixel[1], pixel[2]);
+}
+
+// Pixels go out in one store of a whole word, made in a register: a store
+// through a byte pointer may touch any memory, so byte by byte the
+// compiler would reload the writer's state after each one, and a word
+// assembled in memory from bytes stalls the load that reads it back. The
+// word's bytes beyond the pixels are overwritten by the next ones, or
+// lie beyond what is taken from the buffer.
+template <typename Word>
+std::uint8_t* StoreBytes(std::uint8_t* to, Word word, std::size_t bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(to, &word, sizeof word);
+  } else {
+    for (std::size_t byte = 0; byte < bytes; ++byte) to[byte] = static_cast<std::uint8_t>(word >> (8 * byte));
+  }
+  return to + bytes;
+}
+
+std::uint32_t PixelWord(std::uint8_t y, const ChromaPair& chroma) {
+  const std::array<std::uint8_t, 3> pixel = ChromaPixel(y, chroma);
+  return pixel[0] | (std::uint32_t{pixel[1]} << 8) | (std::uint32_t{pixel[2]} << 16);
+}
+
+// Needs room for 4 bytes.
+std::uint8_t* StorePixel(std::uint8_t* to, std::uint8_t y, const ChromaPair& chroma) {
+  return StoreBytes(to, PixelWord(y, chroma), 3);
+}
+
+// Needs room for 8 bytes.
+std::uint8_t* StorePixelPair(std::uint8_t* to, std::uint8_t first_y, std::uint8_t second_y,
+                             const ChromaPair& chroma) {
+  return StoreBytes(to, PixelWord(first_y, chroma) | (std::uint64_t{PixelWord(second_y, chroma)} << 24), 6);
+}
+
+void EndRow(Chroma420Row& row) {
+  row.column = 0;
+  row.odd_row = !row.odd_row;
+  if (row.odd_row) {
+    row.store.Rewind();
+  } else {
+    row.store.Clear();
+  }
+}
+
+void NextColumn(std::uint32_t width, Chroma420Row& row) {
+  if (++row.column == width) EndRow(row);
+}
+
+void TakeChroma(Chroma420Row& row, std::uint8_t u, std::uint8_t v) {
+  if (row.chroma.u != u || row.chroma.v != v) row.chroma = ChromaPair::Of(u, v);
+  row.store.Store(row.column / 2, row.chroma);
+}
+
+// Whole column pairs of an even row, four bytes each (Y, U, V, then the
+// odd column's Y), while the row, the piece and the room in `out` hold
+// them. Returns where it stopped in `sequence`.
+std::size_t WriteEvenPairs(std::span<const std::uint8_t> sequence, std::size_t at, ByteSink& out,
+                           std::uint32_t width, Chroma420Row& row) {
+  const std::span<std::uint8_t> room = out.Room(8);
+  const std::size_t pairs = std::min<std::size_t>(
+      {(width - row.column) / 2, (sequence.size() - at) / 4, (room.size() - 2) / 6});
+  std::uint8_t* to = room.data();
+  const ChromaTerms& blue = BlueChromaTerms();
+  const ChromaTerms& red = RedChromaTerms();
+  ChromaPair chroma = row.chroma;
+  std::uint32_t column = row.column;
+  for (const std::uint8_t* group = sequence.data() + at; group != sequence.data() + at + 4 * pairs; group += 4) {
+    // Screens repeat their chroma: a pair like the last one is not worked
+    // out again.
+    const bool changed = chroma.u != group[1] || chroma.v != group[2];
+    if (changed) chroma = ChromaPair::Of(group[1], group[2], blue, red);
+    // The store holds the last pair already, but for a row's first.
+    if (changed || column == 0) row.store.Store(column / 2, chroma);
+    to = StorePixelPair(to, group[0], group[3], chroma);
+    column += 2;
+  }
+  out.Advance(pairs * 6);
+  row.chroma = chroma;
+  row.column = column;
+  if (row.column == width) EndRow(row);
+  return at + 4 * pairs;
+}
+
+// The lumas of an odd row, while the row, the piece and the room in `out`
+// hold them; run by run of the chroma the even row stored.
+std::size_t WriteOddRow(std::span<const std::uint8_t> sequence, std::size_t at, ByteSink& out,
+                        std::uint32_t width, Chroma420Row& row) {
+  const std::span<std::uint8_t> room = out.Room(4);
+  const std::size_t pixels = std::min<std::size_t>({width - row.column, sequence.size() - at, (room.size() - 1) / 3});
+  std::uint8_t* to = room.data();
+  const std::uint8_t* luma = sequence.data() + at;
+  std::uint64_t column = row.column;
+  const std::uint64_t last = column + pixels;
+  while (column < last) {
+    std::uint64_t run_end;
+    const ChromaPair chroma = row.store.Load(static_cast<std::uint32_t>(column / 2), run_end);
+    for (const std::uint64_t stop = std::min(last, 2 * run_end); column < stop; ++column) {
+      to = StorePixel(to, *luma++, chroma);
+    }
+  }
+  out.Advance(pixels * 3);
+  row.column = static_cast<std::uint32_t>(column);
+  if (row.column == width) EndRow(row);
+  return at + pixels;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 3> ChromaToPixel(std::uint8_t y, std::uint8_t u, std::uint8_t v) {
+  const double luma = y;
+  const double blue_difference = u - 128.0;
+  const double red_difference = v - 128.0;
+  const double first = luma + 1.402 * red_difference;
+  const double second = (luma - 0.344136 * blue_difference) - 0.714136 * red_difference;
+  const double third = luma + 1.772 * blue_difference;
+  return {TruncateToByte(first), TruncateToByte(second), TruncateToByte(third)};
+}
+
+void WriteChroma420(std::span<const std::uint8_t> sequence, ByteSink& out, std::uint32_t width,
+                    Chroma420Row& row) {
+  if (width == 0) {
+    out.Put(sequence);
+    return;
+  }
+  std::size_t at = 0;
+  while (at < sequence.size()) {
+    // Whole pairs and whole odd rows go the quick way; what is left at the
+    // seams of rows and pieces goes byte by byte below.
+    if (row.grouped == 0 && row.odd_row) {
+      at = WriteOddRow(sequence, at, out, width, row);
+      continue;
+    }
+    if (row.grouped == 0 && row.column % 2 == 0) {
+      const std::size_t before = at;
+      at = WriteEvenPairs(sequence, at, out, width, row);
+      if (at != before || at == sequence.size()) continue;
+    }
+    const std::uint8_t byte = sequence[at++];
+    if (row.grouped != 0) {
+      row.group[row.grouped++] = byte;
+      if (row.grouped < 3) continue;
+      row.grouped = 0;
+      TakeChroma(row, row.group[1], row.group[2]);
+      PutChromaPixel(out, row.group[0], row.chroma);
+    } else if (!row.odd_row && row.column % 2 == 0) {
+      row.group[0] = byte;
+      row.grouped = 1;
+      continue;
+    } else {
+      // The odd column of a pair whose Y, U and V the last piece ended with.
+      PutChromaPixel(out, byte, row.chroma);
+    }
+    NextColumn(width, row);
+  }
+}
+
+}  // namespace quillet

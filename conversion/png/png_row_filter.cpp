@@ -1,0 +1,128 @@
+#include "conversion/png/png_row_filter.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "conversion/png/png_picture.h"
+
+namespace quillet {
+
+namespace {
+
+// Each filter looks at the same byte of the pixel to the left: the loops
+// take the row and the row above each also from a pixel earlier, where a
+// pixel of zeros stands before the first.
+constexpr std::size_t kPixelBytes = 3;
+
+// Every loop below is one plain pass over a row, with no dependence from
+// one byte to the next, so that the compiler turns it into vector code.
+// Each stays a function of its own: inlined together into Filter, the
+// same vector code ran about a third slower.
+
+[[gnu::noinline]] void SwapToRgb(const std::uint8_t* bgr, std::uint8_t* rgb, std::size_t count) {
+  for (std::size_t i = 0; i < count; i += kPixelBytes) {
+    rgb[i] = bgr[i + 2];
+    rgb[i + 1] = bgr[i + 1];
+    rgb[i + 2] = bgr[i];
+  }
+}
+
+[[gnu::noinline]] void SubtractLeft(const std::uint8_t* row, const std::uint8_t* left, std::uint8_t* out,
+                                    std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(row[i] - left[i]);
+}
+
+[[gnu::noinline]] void SubtractUp(const std::uint8_t* row, const std::uint8_t* up, std::uint8_t* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(row[i] - up[i]);
+}
+
+[[gnu::noinline]] void SubtractAverage(const std::uint8_t* row, const std::uint8_t* left, const std::uint8_t* up,
+                                       std::uint8_t* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(row[i] - ((left[i] + up[i]) >> 1));
+}
+
+// The predictor is whichever of left, up and up-left is nearest to
+// left + up - up-left, preferring them in that order. The distances need
+// nine bits; in 16-bit lanes the compiler fits eight bytes to a vector.
+[[gnu::noinline]] void SubtractPaeth(const std::uint8_t* row, const std::uint8_t* left_row, const std::uint8_t* up,
+                                     const std::uint8_t* corner_row, std::uint8_t* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int16_t left = left_row[i];
+    const std::int16_t above = up[i];
+    const std::int16_t corner = corner_row[i];
+    const std::int16_t rise = static_cast<std::int16_t>(above - corner);
+    const std::int16_t step = static_cast<std::int16_t>(left - corner);
+    const std::int16_t both = static_cast<std::int16_t>(rise + step);
+    const std::int16_t from_left = rise < 0 ? -rise : rise;
+    const std::int16_t from_above = step < 0 ? -step : step;
+    const std::int16_t from_corner = both < 0 ? -both : both;
+    const std::int16_t predicted = (from_left <= from_above && from_left <= from_corner) ? left
+                                   : from_above <= from_corner                           ? above
+                                                                                         : corner;
+    out[i] = static_cast<std::uint8_t>(row[i] - predicted);
+  }
+}
+
+// A difference read as a signed byte: its magnitude is the smaller of the
+// byte and its negation, 128 at most. Stretches of 256 bytes are summed in
+// 16 bits, which lets the compiler sum sixteen at a time in a vector.
+[[gnu::noinline]] std::uint32_t SumOfMagnitudes(const std::uint8_t* bytes, std::size_t count) {
+  constexpr std::size_t kStretch = 256;
+  std::uint32_t sum = 0;
+  for (std::size_t start = 0; start < count; start += kStretch) {
+    const std::size_t end = std::min(count, start + kStretch);
+    std::uint16_t stretch_sum = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      const std::uint8_t negated = static_cast<std::uint8_t>(0 - bytes[i]);
+      stretch_sum = static_cast<std::uint16_t>(stretch_sum + std::min(bytes[i], negated));
+    }
+    sum += stretch_sum;
+  }
+  return sum;
+}
+// A row of kPngMaxSide pixels sums to less than 2^32.
+static_assert(std::uint64_t{kPngMaxSide} * kPixelBytes * 128 < (std::uint64_t{1} << 32));
+
+}  // namespace
+
+PngRowFilter::PngRowFilter(std::size_t row_bytes)
+    : row_bytes_(row_bytes),
+      prior_(kPixelBytes + row_bytes, 0),
+      current_(kPixelBytes + row_bytes, 0),
+      candidates_(4 * (1 + row_bytes), 0) {
+  for (const PngFilter filter : {PngFilter::Sub, PngFilter::Up, PngFilter::Average, PngFilter::Paeth}) {
+    Candidate(filter)[-1] = static_cast<std::uint8_t>(filter);
+  }
+}
+
+std::uint8_t* PngRowFilter::Candidate(PngFilter filter) {
+  return candidates_.data() + (static_cast<std::size_t>(filter) - 1) * (1 + row_bytes_) + 1;
+}
+
+std::span<const std::uint8_t> PngRowFilter::Filter(std::span<const std::uint8_t> bgr_row) {
+  std::swap(prior_, current_);
+  const std::uint8_t* const left = current_.data();
+  const std::uint8_t* const corner = prior_.data();
+  std::uint8_t* const row = current_.data() + kPixelBytes;
+  const std::uint8_t* const up = prior_.data() + kPixelBytes;
+  SwapToRgb(bgr_row.data(), row, row_bytes_);
+  SubtractLeft(row, left, Candidate(PngFilter::Sub), row_bytes_);
+  SubtractUp(row, up, Candidate(PngFilter::Up), row_bytes_);
+  SubtractAverage(row, left, up, Candidate(PngFilter::Average), row_bytes_);
+  SubtractPaeth(row, left, up, corner, Candidate(PngFilter::Paeth), row_bytes_);
+
+  // Unfiltered, the row is stored as it is, after the zero that numbers
+  // None: the last zero of the pixel before the row.
+  const std::uint8_t* best = row;
+  std::uint32_t least = SumOfMagnitudes(row, row_bytes_);
+  for (const PngFilter filter : {PngFilter::Sub, PngFilter::Up, PngFilter::Average, PngFilter::Paeth}) {
+    const std::uint32_t sum = SumOfMagnitudes(Candidate(filter), row_bytes_);
+    if (sum < least) {
+      least = sum;
+      best = Candidate(filter);
+    }
+  }
+  return {best - 1, 1 + row_bytes_};
+}
+
+}  // namespace quillet

@@ -1,0 +1,19 @@
+#include "window_qt/app_icon.h"
+
+// The icon files are compiled into this static library, where nothing
+// refers to them by symbol; registering them by hand keeps them in the
+// program. Registering again does nothing.
+static void RegisterIconFiles() { Q_INIT_RESOURCE(quillet); }
+
+namespace quillet {
+
+QIcon LoadAppIcon() {
+  RegisterIconFiles();
+  QIcon icon;
+  for (const char* file : {":/icons/quillet-16.png", ":/icons/quillet-32.png", ":/icons/quillet-48.png"}) {
+    icon.addFile(QString::fromLatin1(file));
+  }
+  return icon;
+}
+
+}  // namespace quillet
