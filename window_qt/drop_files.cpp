@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QProgressBar>
 
+#include "resources/window_texts.h"
 #include "window_qt/dropped_files.h"
 #include "window_qt/log_box.h"
 #include "window_qt/quillet_dlg.h"
@@ -87,11 +88,11 @@ void CQuilletDlg::OnBatchFinished(bool stopped) {
   emit BatchFinished();
 }
 
-// The last five lines of the report are what the user wants to see, so
-// they go to the top of the box, counted from its first line.
+// The report's last lines go to the top of the box, counted from its
+// first line.
 void CQuilletDlg::ScrollLastLinesToTop() {
   log_->LineScroll(-log_->GetLineCount(), 0);
-  log_->LineScroll(log_->GetLineCount() - 5, 0);
+  log_->LineScroll(log_->GetLineCount() - kLinesKeptInView, 0);
 }
 
 }  // namespace quillet

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "resources/window_texts.h"
 #include "window_qt/about_dlg.h"
 #include "window_qt/dialog_layout.h"
 #include "window_qt/log_box.h"
@@ -16,17 +17,6 @@
 
 namespace quillet {
 
-namespace {
-
-QString WelcomeText() {
-  return QStringLiteral(
-             "Drag & Drop some files onto the window to convert them!                   \n"
-             "The converted files are saved in the same folder as the input files and\n"
-             "they have thesame name.\n\n") +
-         TemplateText(kAuthorCredit);
-}
-
-}  // namespace
 
 MainDialogSetup ProgramSetup() {
   return {TemplateText(kAboutMenuText),
@@ -62,7 +52,7 @@ CQuilletDlg::~CQuilletDlg() {
 void CQuilletDlg::OnInitDialog(const QString& about_entry) {
   AddAboutEntry(about_entry);
   setWindowIcon(icon_);
-  log_->setPlainText(WelcomeText());
+  log_->setPlainText(QString::fromStdString(WelcomeText()));
   end_->setFocus();
 }
 

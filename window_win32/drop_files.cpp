@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/window_texts.h"
 #include "window_win32/dropped_files.h"
 #include "window_win32/log_box.h"
 #include "window_win32/quillet_dlg.h"
@@ -21,9 +22,6 @@ namespace {
 
 LPARAM ProgressValue(std::size_t count) { return static_cast<LPARAM>(std::min<std::size_t>(count, INT_MAX)); }
 
-// The lines of the report that stay visible at the top of the box.
-constexpr int kLastLinesShown = 5;
-
 }  // namespace
 
 void CQuilletDlg::OnDropFiles(HDROP drop) {
@@ -31,7 +29,7 @@ void CQuilletDlg::OnDropFiles(HDROP drop) {
   DragFinish(drop);
   SetLogText(LogBox(), L"");
   RunDropBatch(paths, *this);
-  ScrollLastLinesToTop(LogBox(), kLastLinesShown);
+  ScrollLastLinesToTop(LogBox(), kLinesKeptInView);
 }
 
 void CQuilletDlg::Started(std::size_t total) {

@@ -5,7 +5,7 @@
 #include "window_win32/log_box.h"
 #include "window_win32/resource_text.h"
 #include "window_win32/system_menu.h"
-#include "window_win32/welcome_text.h"
+#include "resources/window_texts.h"
 #include "conversion/files/win32/wide_text_win32.h"
 #include "window_win32/window_placement.h"
 
