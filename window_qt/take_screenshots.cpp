@@ -11,7 +11,7 @@
 #include <QUrl>
 
 #include "window_qt/about_dlg.h"
-#include "window_qt/quillet_app.h"
+#include "window_qt/application_setup.h"
 #include "window_qt/quillet_dlg.h"
 
 namespace {
