@@ -60,7 +60,7 @@ class CQuilletDlg : public QDialog {
   // Whether drops are converted into PNGs rather than bitmaps.
   bool WritesPng() const { return writes_png_; }
 
-  const SystemMenu& GetSystemMenu() const { return system_menu_; }
+  const std::vector<SystemMenuItem>& SystemMenuItems() const { return system_menu_.Items(); }
 
   // End, Esc and the close box come here. During a batch the window ends
   // once the page in hand is finished, so no page is left half-written.

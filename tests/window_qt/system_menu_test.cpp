@@ -106,7 +106,7 @@ void SystemMenuTest::about_entry_follows_string_101() {
   QStringList expected = Describe(quillet::SystemMenu(true).Items());
   expected << QStringLiteral("----") << "32 " + kPngEntry;
   if (entry) expected << QStringLiteral("----") << "16 " + text;
-  QCOMPARE(Describe(dialog.GetSystemMenu().Items()), expected);
+  QCOMPARE(Describe(dialog.SystemMenuItems()), expected);
 }
 
 void SystemMenuTest::commands_data() {
@@ -180,7 +180,7 @@ void SystemMenuTest::log_box_keeps_its_own_menu() {
 void SystemMenuTest::png_entry_is_off_at_first_and_remembered() {
   QSettings().clear();
   auto checked = [](const CQuilletDlg& dialog) {
-    for (const SystemMenuItem& item : dialog.GetSystemMenu().Items()) {
+    for (const SystemMenuItem& item : dialog.SystemMenuItems()) {
       if (item.id == quillet::kPngCommand) return item.checkable && item.checked;
     }
     return false;
