@@ -56,7 +56,11 @@ bench: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	bench/run $(BENCH_DIR)
 
-run: build
+# Only what it runs, the window and the converter: the test programs wait
+# for `make build` or `make test`.
+run: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target quillet quillet-convert
 	$(BUILD_DIR)/quillet
 
 # quillet and quillet-convert, the desktop entry and the icons.

@@ -22,7 +22,7 @@
 #include <QUrl>
 
 #include "bench/page_maker.h"
-#include "window_qt/quillet_app.h"
+#include "window_qt/application_setup.h"
 #include "window_qt/quillet_dlg.h"
 
 namespace {

@@ -6,6 +6,7 @@ if(WIN32)
     install(TARGETS quillet RUNTIME DESTINATION .)
   endif()
   install(FILES README.md docs/windows/using-quillet-on-windows.txt DESTINATION .)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME quillet)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -17,6 +18,17 @@ endif()
 
 # `make package`: a Debian package of what `make install` installs, both
 # programs, the desktop entry, the icons and the manual page, under /usr.
+
+# Its documentation folder: the licence as the copyright file, and the
+# changelog compressed as Debian keeps it, made like the manual page.
+include(GNUInstallDirs)
+find_program(GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+                   COMMAND ${GZIP} -9nc ${PROJECT_SOURCE_DIR}/resources/debian/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
+                   DEPENDS ${PROJECT_SOURCE_DIR}/resources/debian/changelog)
+add_custom_target(quillet-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillet)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -1,5 +1,6 @@
 #include "window_qt/about_dlg.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -26,6 +27,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   const auto& controls = kAboutDialogTemplate.controls;
   // Created in the template's order, which is the Tab order.
   QLabel* name = NewStatic(controls[0], this);
+  // The name's line has room for the version, which says what to report.
+  name->setText(name->text() + ' ' + QApplication::applicationVersion());
   QLabel* credit = NewStatic(controls[1], this);
   QLabel* sentence = NewStatic(controls[2], this);
   auto* ok = new QPushButton(TemplateText(controls[3].text), this);
@@ -38,7 +41,5 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   ok->setFocus();
 }
-
-QWidget* CAboutDlg::GetDlgItem(int id) const { return DialogItem(*this, id); }
 
 }  // namespace quillet

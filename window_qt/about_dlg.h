@@ -1,4 +1,5 @@
-// The About box: the program's name, its authors and what it does.
+// The About box: the program's name and version, its authors and what it
+// does.
 #pragma once
 
 #include <QDialog>
@@ -11,8 +12,6 @@ class CAboutDlg : public QDialog {
  public:
   // Opens centred over `parent`'s window, or over the screen without one.
   explicit CAboutDlg(QWidget* parent = nullptr);
-
-  QWidget* GetDlgItem(int id) const;
 };
 
 }  // namespace quillet

@@ -10,9 +10,7 @@ namespace quillet {
 QIcon LoadAppIcon() {
   RegisterIconFiles();
   QIcon icon;
-  for (const char* file : {":/icons/quillet-16.png", ":/icons/quillet-32.png", ":/icons/quillet-48.png"}) {
-    icon.addFile(QString::fromLatin1(file));
-  }
+  for (int size : kAppIconSizes) icon.addFile(QStringLiteral(":/icons/quillet-%1.png").arg(size));
   return icon;
 }
 

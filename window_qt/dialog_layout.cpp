@@ -25,8 +25,6 @@ Qt::WindowFlags WindowFlagsFor(std::uint32_t style) {
   return flags;
 }
 
-QString IdName(int id) { return QStringLiteral("control-%1").arg(id); }
-
 // Events after which the window manager may have framed the window: it
 // sends no event of its own for that.
 bool TellsOfTheFrame(QEvent::Type type) {
@@ -111,14 +109,11 @@ void LayOutDialog(QDialog& dialog, const DialogTemplate& layout, std::span<QWidg
     if (!(control.style & control_style::kTabStop)) {
       widget->setFocusPolicy(Qt::FocusPolicy(widget->focusPolicy() & ~Qt::TabFocus));
     }
-    if (control.id != resource_id::kNoControl) widget->setObjectName(IdName(control.id));
+    if (control.id != resource_id::kNoControl) widget->setObjectName(ControlObjectName(control.id));
   }
 }
 
-QWidget* DialogItem(const QWidget& dialog, int id) {
-  if (id == resource_id::kNoControl) return nullptr;
-  return dialog.findChild<QWidget*>(IdName(id), Qt::FindDirectChildrenOnly);
-}
+QString ControlObjectName(int id) { return QStringLiteral("control-%1").arg(id); }
 
 void KeepCentredOn(QWidget& window, std::function<QRect()> area) { new FrameCentring(window, std::move(area)); }
 

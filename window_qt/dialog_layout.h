@@ -35,11 +35,11 @@ QString TemplateText(std::string_view utf8);
 // Gives `dialog` the caption, font, window flags and fixed size of
 // `layout`, and places `controls`, which stand in the template's order
 // (and were created in it, which makes it the Tab order). A control with
-// an id can be found again with DialogItem.
+// an id is named ControlObjectName(id), to be found by that name.
 void LayOutDialog(QDialog& dialog, const DialogTemplate& layout, std::span<QWidget* const> controls);
 
-// The control of `dialog` with id `id`, or nullptr.
-QWidget* DialogItem(const QWidget& dialog, int id);
+// The object name of the control with id `id`.
+QString ControlObjectName(int id);
 
 // Centres `window` as a person sees it: its frame, title bar included,
 // on the centre of `area` (a rectangle on the screen). The window manager

@@ -48,19 +48,19 @@ DropBatchThread::~DropBatchThread() {
   Join();
 }
 
-bool DropBatchThread::Start(std::vector<std::string> paths) {
+bool DropBatchThread::Start(std::vector<std::string> paths, const BatchOptions& options) {
   if (running_) return false;
   stop_ = false;
   running_ = true;
-  thread_ = std::thread(&DropBatchThread::Run, this, std::move(paths));
+  thread_ = std::thread(&DropBatchThread::Run, this, std::move(paths), options);
   return true;
 }
 
 void DropBatchThread::Stop() { stop_ = true; }
 
-void DropBatchThread::Run(std::vector<std::string> paths) {
+void DropBatchThread::Run(std::vector<std::string> paths, BatchOptions options) {
   SignallingObserver observer(*this, stop_);
-  run_batch_(paths, observer);
+  run_batch_(paths, observer, options);
   emit Finished(observer.stopped());
 }
 

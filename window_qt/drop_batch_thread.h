@@ -20,7 +20,8 @@ namespace quillet {
 
 // Runs the batch over the paths and reports every step to the observer:
 // RunDropBatch, unless a test paces the batch itself.
-using BatchRunner = std::function<void(const std::vector<std::string>& paths, BatchObserver& observer)>;
+using BatchRunner = std::function<void(const std::vector<std::string>& paths, BatchObserver& observer,
+                                       const BatchOptions& options)>;
 
 class DropBatchThread : public QObject {
   Q_OBJECT
@@ -34,7 +35,7 @@ class DropBatchThread : public QObject {
 
   // Starts a batch over `paths`, unless one is running: returns false
   // then. A batch runs until its Finished signal has been delivered.
-  bool Start(std::vector<std::string> paths);
+  bool Start(std::vector<std::string> paths, const BatchOptions& options);
   bool IsRunning() const { return running_; }
   // Lets the page in hand finish and starts no other: the batch then
   // finishes early, without its count line.
@@ -52,7 +53,7 @@ class DropBatchThread : public QObject {
   void Finished(bool stopped);
 
  private:
-  void Run(std::vector<std::string> paths);
+  void Run(std::vector<std::string> paths, BatchOptions options);
   void Join();
 
   const BatchRunner run_batch_;

@@ -2,13 +2,36 @@
 
 #include <algorithm>
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
 namespace quillet {
+
+namespace {
+
+// Every line of the report starts with the batch's own words: a file's
+// name is escaped so that it never starts a line of its own.
+bool IsErrorLine(const QString& line) { return line.startsWith(QLatin1String("Error: ")); }
+bool IsNoHtmlFileLine(const QString& line) { return line.startsWith(QLatin1String("No html-file: ")); }
+
+// Dark red: apart from the black of the report on any light background,
+// and still readable on it.
+QTextCharFormat FailureFormat() {
+  QTextCharFormat format;
+  format.setForeground(QColor(0xB0, 0x00, 0x00));
+  return format;
+}
+
+}  // namespace
 
 LogBox::LogBox(QWidget* parent) : QPlainTextEdit(parent) {
   setReadOnly(true);
@@ -27,8 +50,19 @@ void LogBox::AppendText(const QString& text) {
   QTextCursor end(document());
   end.movePosition(QTextCursor::End);
   const QTextBlock first_new = end.block();
-  end.insertText(text);
+  // In the plain format: text appended after a failure's line is not its.
+  end.insertText(text, QTextCharFormat());
+  MarkFailuresFrom(first_new);
   MeasureLinesFrom(first_new);
+}
+
+void LogBox::MarkFailuresFrom(QTextBlock line) {
+  for (; line.isValid(); line = line.next()) {
+    if (!IsErrorLine(line.text()) && !IsNoHtmlFileLine(line.text())) continue;
+    QTextCursor cursor(line);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(FailureFormat());
+  }
 }
 
 // The box lays a line out only when it comes into view, and forgets all
@@ -56,18 +90,18 @@ void LogBox::FollowLastLine() {
   verticalScrollBar()->setValue(std::max(0, last.blockNumber() - visible + 1));
 }
 
-// Lines are never wrapped in the log, so each block of the text is a line.
-int LogBox::GetLineCount() const { return document()->blockCount(); }
+// Lines are never wrapped in the log, so the vertical scroll bar counts
+// lines.
+void LogBox::ShowLineAtTop(int line) { verticalScrollBar()->setValue(std::max(0, line)); }
 
-void LogBox::LineScroll(int lines, int chars) {
-  // The vertical scroll bar counts lines; the horizontal one counts pixels.
-  QScrollBar* vertical = verticalScrollBar();
-  vertical->setValue(vertical->value() + lines);
-  QScrollBar* horizontal = horizontalScrollBar();
-  horizontal->setValue(horizontal->value() + chars * fontMetrics().averageCharWidth());
+int LogBox::FirstFailureLine() const {
+  for (QTextBlock line = document()->firstBlock(); line.isValid(); line = line.next()) {
+    if (IsNoHtmlFileLine(line.text())) return line.blockNumber();
+    // An error is the message of the page named on the line above it.
+    if (IsErrorLine(line.text())) return std::max(0, line.blockNumber() - 1);
+  }
+  return -1;
 }
-
-QString LogBox::GetLine(int line) const { return document()->findBlockByNumber(line).text(); }
 
 int LogBox::LineFromPoint(QPoint point) const {
   // The nearest position is always some line, even in the empty space that
@@ -76,6 +110,19 @@ int LogBox::LineFromPoint(QPoint point) const {
   const QRectF area = blockBoundingGeometry(block).translated(contentOffset());
   if (point.y() < area.top() || point.y() >= area.bottom()) return -1;
   return block.blockNumber();
+}
+
+void LogBox::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = createStandardContextMenu(event->pos());
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  // A report of thousands of files is copied whole without selecting it.
+  auto* copy_report = new QAction(tr("Copy &Report"), menu);
+  copy_report->setObjectName(QStringLiteral("copyReport"));
+  copy_report->setEnabled(!document()->isEmpty());
+  connect(copy_report, &QAction::triggered, this,
+          [this] { QApplication::clipboard()->setText(toPlainText()); });
+  menu->insertAction(menu->actions().value(0), copy_report);
+  menu->popup(event->globalPos());
 }
 
 void LogBox::mouseDoubleClickEvent(QMouseEvent* event) {

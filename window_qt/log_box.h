@@ -1,6 +1,8 @@
 // The log box (control 1000): a read-only, unwrapped text box that grows
-// at its end, reports its line count, scrolls by lines and tells its owner
-// which line was double-clicked.
+// at its end and tells its owner which line was double-clicked. Lines
+// that report a failure (an error, or a file that is no page) stand out in
+// a colour of their own; the text stays the report, word for word. Its
+// menu copies the whole report as well as a selection.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -22,16 +24,14 @@ class LogBox : public QPlainTextEdit {
   // Scrolls so that the last line with text stands at the bottom of the
   // view, where the latest step of a batch shows.
   void FollowLastLine();
+  // Scrolls so that line `line` (counted from 0) stands at the top of the
+  // view; the last line can stand there alone.
+  void ShowLineAtTop(int line);
 
-  // The number of lines of the text, one per line feed plus one.
-  int GetLineCount() const;
-  // Scrolls the view down by `lines` and right by `chars` characters;
-  // negative numbers scroll up or left. The last line can be scrolled up
-  // to the top of the box.
-  void LineScroll(int lines, int chars = 0);
-  // The text of line `line` (counted from 0) without its line feed; empty
-  // when there is no such line.
-  QString GetLine(int line) const;
+  int LineCount() const { return document()->blockCount(); }
+  // The first line of the first failure in the log: the "Converting:"
+  // line above an error, or a "No html-file:" line; -1 without one.
+  int FirstFailureLine() const;
   // The line under `point`, in the coordinates of the viewport, or -1 when
   // the point lies above or below every line.
   int LineFromPoint(QPoint point) const;
@@ -42,10 +42,12 @@ class LogBox : public QPlainTextEdit {
   void LineDoubleClicked(int line);
 
  protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void MarkFailuresFrom(QTextBlock line);
   void MeasureLinesFrom(QTextBlock line);
 };
 

@@ -1,21 +1,21 @@
 // The main window: a drop area, a progress bar, the log box and "End".
 // Files dropped onto it are converted one after the other off the GUI
 // thread (OnDropFiles), with a running report in the log box; a
-// double-click on a converted file's line there opens that file.
+// double-click on a converted file's line there opens that file. Its
+// system menu chooses between bitmaps and PNGs, remembered across runs.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QByteArray>
 #include <QDialog>
-#include <QIcon>
 #include <QString>
 
 #include "window_qt/drop_batch_thread.h"
 #include "window_qt/system_menu.h"
+#include "window_qt/written_files.h"
 
 class QProgressBar;
 class QPushButton;
@@ -23,6 +23,11 @@ class QPushButton;
 namespace quillet {
 
 class LogBox;
+class ViewerInFront;
+
+// The system-menu command of the check entry that writes PNGs instead of
+// bitmaps.
+constexpr unsigned kPngCommand = 0x20;
 
 // What the main dialog is built with.
 struct MainDialogSetup {
@@ -44,18 +49,18 @@ class CQuilletDlg : public QDialog {
   CQuilletDlg(const MainDialogSetup& setup, QWidget* parent);
   ~CQuilletDlg() override;
 
-  // The About entry opens the About box; everything else is the window's.
+  // The About entry opens the About box, the PNG entry switches between
+  // PNGs and bitmaps; the rest is the window's.
   void OnSysCommand(unsigned id);
-  // The image shown while the minimized window is dragged.
-  QIcon OnQueryDragIcon() const;
   // Starts converting `paths` and reporting on them in the log box; the
   // batch runs on while the window goes on. Returns false, and takes
   // nothing, while a batch is running.
   bool OnDropFiles(std::vector<std::string> paths);
   bool IsBatchRunning() const { return batch_.IsRunning(); }
+  // Whether drops are converted into PNGs rather than bitmaps.
+  bool WritesPng() const { return writes_png_; }
 
-  const SystemMenu& GetSystemMenu() const { return system_menu_; }
-  QWidget* GetDlgItem(int id) const;
+  const std::vector<SystemMenuItem>& SystemMenuItems() const { return system_menu_.Items(); }
 
   // End, Esc and the close box come here. During a batch the window ends
   // once the page in hand is finished, so no page is left half-written.
@@ -66,7 +71,6 @@ class CQuilletDlg : public QDialog {
   void BatchFinished();
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -74,12 +78,11 @@ class CQuilletDlg : public QDialog {
 
  private:
   void OnInitDialog(const QString& about_entry);
-  void OnPaint();
-  void AddAboutEntry(const QString& text);
+  void AddMenuEntries(const QString& about_entry);
+  void SetWritesPng(bool png);
   void ConnectBatch();
-  void ScrollLastLinesToTop();
+  void ShowTheEndOfTheReport();
   void OnLogLineDoubleClicked(int line);
-  void RememberWrittenFile(const QString& text);
 
   void OnBatchStarted(qint64 total);
   void OnBatchAppended(const QString& text);
@@ -87,17 +90,15 @@ class CQuilletDlg : public QDialog {
   void OnBatchAdvanced(qint64 done);
   void OnBatchFinished(bool stopped);
 
-  QIcon icon_;
   QPushButton* end_ = nullptr;
   LogBox* log_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  ViewerInFront* viewer_in_front_ = nullptr;
   SystemMenu system_menu_{true};
+  bool writes_png_ = false;
   // What ends the window once the batch in hand stops, if anything does.
   std::optional<int> ending_;
-  // The files this batch wrote, by the log line that reports each; and the
-  // one whose line comes next.
-  std::map<int, QByteArray> written_files_;
-  std::optional<QByteArray> file_written_now_;
+  WrittenFiles written_files_;
   // Last: it is stopped and joined before anything its steps reach goes.
   DropBatchThread batch_;
 };

@@ -15,6 +15,16 @@ void SystemMenu::AppendSeparator() { items_.push_back({true, 0, {}}); }
 
 void SystemMenu::AppendItem(unsigned id, const QString& text) { items_.push_back({false, id, text}); }
 
+void SystemMenu::AppendCheckItem(unsigned id, const QString& text, bool checked) {
+  items_.push_back({false, id, text, true, checked});
+}
+
+void SystemMenu::SetChecked(unsigned id, bool checked) {
+  for (SystemMenuItem& item : items_) {
+    if (item.checkable && item.id == id) item.checked = checked;
+  }
+}
+
 void SystemMenu::Popup(QWidget& owner, QPoint global_position,
                        const std::function<void(unsigned)>& command) const {
   auto* menu = new QMenu(&owner);
@@ -25,7 +35,10 @@ void SystemMenu::Popup(QWidget& owner, QPoint global_position,
       continue;
     }
     const unsigned id = item.id;
-    QObject::connect(menu->addAction(item.text), &QAction::triggered, &owner, [command, id] { command(id); });
+    QAction* action = menu->addAction(item.text);
+    action->setCheckable(item.checkable);
+    action->setChecked(item.checked);
+    QObject::connect(action, &QAction::triggered, &owner, [command, id] { command(id); });
   }
   menu->popup(global_position);
 }

@@ -23,6 +23,8 @@ struct SystemMenuItem {
   bool separator = false;
   unsigned id = 0;
   QString text;  // "&" marks the mnemonic
+  bool checkable = false;
+  bool checked = false;
 };
 
 class SystemMenu {
@@ -32,6 +34,9 @@ class SystemMenu {
 
   void AppendSeparator();
   void AppendItem(unsigned id, const QString& text);
+  // An entry that shows a check mark while `checked`.
+  void AppendCheckItem(unsigned id, const QString& text, bool checked);
+  void SetChecked(unsigned id, bool checked);
   const std::vector<SystemMenuItem>& Items() const { return items_; }
 
   // Opens the menu at `global_position` and returns at once. Choosing an

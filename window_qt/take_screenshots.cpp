@@ -1,5 +1,6 @@
 // Takes the documentation's pictures of the real widgets: the main window
-// after a drop of a few files, and the About box. Run it offscreen:
+// after a drop of a few pages, after a longer drop with failures, and the
+// About box. Run it offscreen:
 //   QT_QPA_PLATFORM=offscreen quillet-screenshots docs/screenshots
 #include <QApplication>
 #include <QDir>
@@ -7,11 +8,12 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QSettings>
 #include <QEventLoop>
 #include <QUrl>
 
 #include "window_qt/about_dlg.h"
-#include "window_qt/quillet_app.h"
+#include "window_qt/application_setup.h"
 #include "window_qt/quillet_dlg.h"
 
 namespace {
@@ -29,15 +31,8 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// The files of the drop, written afresh: two pages, a page cut short and a
-// file that is no page.
-QList<QUrl> WriteDroppedFiles(const QDir& folder) {
-  const QList<std::pair<QString, QByteArray>> files = {
-      {"shot-0412.html", SmallPage()},
-      {"shot-0413.html", SmallPage()},
-      {"shot-0414.html", "4\n0\n0\n"},
-      {"readme.txt", "Screens of the evening match.\n"},
-  };
+// Files written afresh into `folder`, in the order given.
+QList<QUrl> WriteFiles(const QDir& folder, const QList<std::pair<QString, QByteArray>>& files) {
   QList<QUrl> urls;
   for (const auto& [name, bytes] : files) {
     const QString path = folder.filePath(name);
@@ -45,6 +40,22 @@ QList<QUrl> WriteDroppedFiles(const QDir& folder) {
     urls.append(QUrl::fromLocalFile(path));
   }
   return urls;
+}
+
+// Three pages of an evening match, all of which convert.
+QList<std::pair<QString, QByteArray>> PagesThatConvert() {
+  return {{"shot-0412.html", SmallPage()}, {"shot-0413.html", SmallPage()}, {"shot-0414.html", SmallPage()}};
+}
+
+// Twenty pages of a long evening, one of them cut short, and a file that
+// is no page.
+QList<std::pair<QString, QByteArray>> PagesWithFailures() {
+  QList<std::pair<QString, QByteArray>> files;
+  for (int shot = 501; shot <= 520; ++shot) {
+    files.append({QStringLiteral("shot-0%1.html").arg(shot), shot == 507 ? QByteArray("4\n0\n0\n") : SmallPage()});
+  }
+  files.insert(12, {QStringLiteral("readme.txt"), "Screens of the evening match.\n"});
+  return files;
 }
 
 void Drop(QWidget& target, const QList<QUrl>& urls) {
@@ -55,6 +66,15 @@ void Drop(QWidget& target, const QList<QUrl>& urls) {
   QApplication::sendEvent(&target, &enter);
   QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&target, &drop);
+}
+
+bool DropAndWait(quillet::CQuilletDlg& dialog, const QList<QUrl>& urls) {
+  QEventLoop batch;
+  QObject::connect(&dialog, &quillet::CQuilletDlg::BatchFinished, &batch, &QEventLoop::quit);
+  Drop(dialog, urls);
+  if (!dialog.IsBatchRunning()) return false;
+  batch.exec();
+  return true;
 }
 
 bool Save(QWidget& widget, const QString& path) {
@@ -72,16 +92,17 @@ int main(int argc, char* argv[]) {
   QDir captures(QDir::temp().filePath(QStringLiteral("quillet-screenshots/captures")));
   captures.removeRecursively();
   if (!captures.mkpath(QStringLiteral("."))) return 1;
-  const QList<QUrl> urls = WriteDroppedFiles(captures);
-  if (urls.isEmpty()) return 1;
+  const QList<QUrl> converting = WriteFiles(captures, PagesThatConvert());
+  const QList<QUrl> failing = WriteFiles(captures, PagesWithFailures());
+  if (converting.isEmpty() || failing.isEmpty()) return 1;
+  // The pictures show bitmaps, whatever the user chose in the window.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, captures.path());
 
   quillet::CQuilletDlg dialog;
   dialog.show();
-  QEventLoop batch;
-  QObject::connect(&dialog, &quillet::CQuilletDlg::BatchFinished, &batch, &QEventLoop::quit);
-  Drop(dialog, urls);
-  if (dialog.IsBatchRunning()) batch.exec();
-  bool saved = Save(dialog, output.filePath(QStringLiteral("main-window.png")));
+  bool saved = DropAndWait(dialog, converting) && Save(dialog, output.filePath(QStringLiteral("main-window.png")));
+  saved = DropAndWait(dialog, failing) && Save(dialog, output.filePath(QStringLiteral("main-window-failures.png"))) &&
+          saved;
 
   quillet::CAboutDlg about(&dialog);
   about.show();

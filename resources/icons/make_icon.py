@@ -3,10 +3,12 @@
 
 The icon is a page with two lines of text and a picture below them: a text
 page that becomes an image. Each size is drawn for its own pixel grid, so
-the outline stays one pixel wide at 16, 32 and 48 pixels.
+the outline stays one pixel wide at 16, 32 and 48 pixels, and grows with
+the larger sizes in whole pixels.
 
-The .ico holds every size twice: in 16 colours for old displays and in
-32-bit colour with alpha. The PNGs are the 32-bit images, for Linux.
+The .ico holds the sizes up to 48 twice: in 16 colours for old displays and
+in 32-bit colour with alpha. The PNGs are the 32-bit images, for Linux, in
+every size up to 256 pixels for large icon views and menus.
 
 Run it from anywhere: python3 make_icon.py [output folder]
 """
@@ -17,6 +19,7 @@ import sys
 import zlib
 
 SIZES = (48, 32, 16)
+LARGE_SIZES = (64, 128, 256)
 SUPERSAMPLING = 4
 
 # The 16 colours of the classic display palette; the 16-colour images
@@ -88,6 +91,11 @@ def picture_part(x, y, pixel):
     return SKY
 
 
+def line_width(size):
+    """The width of a line in the unit square: whole pixels, one up to 48."""
+    return max(1, round(size / 48)) / size
+
+
 def draw_true_colour(size):
     """Rows of (r, g, b, a), top row first.
 
@@ -95,18 +103,19 @@ def draw_true_colour(size):
     the hill are smoothed, by averaging samples inside each pixel.
     """
     pixel = 1.0 / size
+    line = line_width(size)
     rows = []
     for row in range(size):
-        line = []
+        pixels = []
         for column in range(size):
-            part = part_at((column + 0.5) * pixel, (row + 0.5) * pixel, pixel)
+            part = part_at((column + 0.5) * pixel, (row + 0.5) * pixel, line)
             if part is None:
-                line.append((0, 0, 0, 0))
+                pixels.append((0, 0, 0, 0))
             elif part in (SKY, SUN, HILL):
-                line.append(smoothed_scene(column, row, pixel) + (255,))
+                pixels.append(smoothed_scene(column, row, pixel) + (255,))
             else:
-                line.append(part[0] + (255,))
-        rows.append(line)
+                pixels.append(part[0] + (255,))
+        rows.append(pixels)
     return rows
 
 
@@ -203,13 +212,19 @@ def ico_bytes(images):
     return directory + data
 
 
+def write_png(folder, size, rows):
+    with open(os.path.join(folder, f"quillet-{size}.png"), "wb") as png:
+        png.write(png_bytes(rows))
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    for size in LARGE_SIZES:
+        write_png(folder, size, draw_true_colour(size))
     sixteen, true_colour = [], []
     for size in SIZES:
         rows = draw_true_colour(size)
-        with open(os.path.join(folder, f"quillet-{size}.png"), "wb") as png:
-            png.write(png_bytes(rows))
+        write_png(folder, size, rows)
         true_colour.append((size, 0, 32, ico_image_true_colour(rows)))
         sixteen.append((size, 16, 4, ico_image_sixteen(draw_sixteen_colours(size))))
     with open(os.path.join(folder, "quillet.ico"), "wb") as ico:

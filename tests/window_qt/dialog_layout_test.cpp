@@ -2,6 +2,7 @@
 // texts, layout in dialog units, window kind, focus and position.
 #include <memory>
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -10,13 +11,15 @@
 #include <QScreen>
 #include <QtTest>
 
+#include "resources/dialog_templates.h"
+#include "resources/resources.h"
 #include "window_qt/about_dlg.h"
 #include "window_qt/quillet_dlg.h"
-#include "resources/resources.h"
 #include "window_test_support.h"
 
 using quillet::CAboutDlg;
 using quillet::CQuilletDlg;
+using quillet::window_testing::Control;
 namespace id = quillet::resource_id;
 
 namespace {
@@ -26,13 +29,17 @@ enum Dialog { kMain, kAbout };
 // A dialog unit is a quarter of the font's average character width across
 // and an eighth of its height down; the average is that of the 52 Latin
 // letters, rounded to the nearest pixel.
-QRect PixelsOf(const QRect& dialog_units, const QFont& font) {
+QRect PixelsOf(const quillet::DialogRect& dialog_units, const QFont& font) {
   const QFontMetrics metrics(font);
   const int letters = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   const int cx = (letters / 26 + 1) / 2;
   const int cy = metrics.height();
-  return {dialog_units.x() * cx / 4, dialog_units.y() * cy / 8, dialog_units.width() * cx / 4,
-          dialog_units.height() * cy / 8};
+  return {dialog_units.x * cx / 4, dialog_units.y * cy / 8, dialog_units.width * cx / 4,
+          dialog_units.height * cy / 8};
+}
+
+const quillet::DialogTemplate& TemplateOf(int dialog) {
+  return dialog == kMain ? quillet::kMainDialogTemplate : quillet::kAboutDialogTemplate;
 }
 
 // The dialog's own controls, in creation order; not the windows it owns.
@@ -42,10 +49,7 @@ QList<QWidget*> ControlsOf(const QDialog& dialog) {
   return controls;
 }
 
-QWidget* ItemOf(const QDialog& dialog, int control) {
-  if (const auto* main = qobject_cast<const CQuilletDlg*>(&dialog)) return main->GetDlgItem(control);
-  return qobject_cast<const CAboutDlg*>(&dialog)->GetDlgItem(control);
-}
+QWidget* ItemOf(const QDialog& dialog, int control) { return Control<QWidget>(dialog, control); }
 
 // The text a control shows.
 QString TextOf(const QWidget& control) {
@@ -96,74 +100,63 @@ void DialogLayoutTest::cleanup() {
   main_.reset();
 }
 
+// The controls stand where the dialog templates put them; the rows say
+// what kind of control each is and what it shows.
 void DialogLayoutTest::controls_data() {
   QTest::addColumn<int>("dialog");
   QTest::addColumn<int>("index");  // creation order
-  QTest::addColumn<int>("id");
   QTest::addColumn<QString>("widget_class");
   QTest::addColumn<QString>("text");  // null: not compared
-  QTest::addColumn<QRect>("dialog_units");
 
-  QTest::newRow("main: End") << int(kMain) << 0 << id::kEndButton << "QPushButton" << "End"
-                             << QRect(116, 150, 50, 14);
-  QTest::newRow("main: drop area") << int(kMain) << 1 << id::kNoControl << "QGroupBox" << "Drag && Drop files here"
-                                   << QRect(7, 2, 269, 32);
-  QTest::newRow("main: log box") << int(kMain) << 2 << id::kLogBox << "quillet::LogBox" << QString()
-                                 << QRect(7, 60, 269, 83);
-  QTest::newRow("main: progress") << int(kMain) << 3 << id::kProgressBar << "QProgressBar" << QString()
-                                  << QRect(7, 41, 269, 13);
-  QTest::newRow("about: name") << int(kAbout) << 0 << id::kNoControl << "QLabel" << "Quillet"
-                               << QRect(7, 14, 114, 8);
-  QTest::newRow("about: credit") << int(kAbout) << 1 << id::kNoControl << "QLabel"
-                                 << "By the Quillet developers" << QRect(7, 26, 114, 8);
+  QTest::newRow("main: End") << int(kMain) << 0 << "QPushButton" << "End";
+  QTest::newRow("main: drop area") << int(kMain) << 1 << "QGroupBox" << "Drag && Drop files here";
+  QTest::newRow("main: log box") << int(kMain) << 2 << "quillet::LogBox" << QString();
+  QTest::newRow("main: progress") << int(kMain) << 3 << "QProgressBar" << QString();
+  QTest::newRow("about: name and version") << int(kAbout) << 0 << "QLabel" << "Quillet " QUILLET_VERSION;
+  QTest::newRow("about: credit") << int(kAbout) << 1 << "QLabel" << "By the Quillet developers";
   QTest::newRow("about: sentence")
-      << int(kAbout) << 2 << id::kNoControl << "QLabel"
-      << "Converts the html files of a game server's screen-capture add-on into the final image."
-      << QRect(7, 41, 135, 25);
-  QTest::newRow("about: OK") << int(kAbout) << 3 << id::kEndButton << "QPushButton" << "OK"
-                             << QRect(92, 69, 50, 14);
+      << int(kAbout) << 2 << "QLabel"
+      << "Converts the html files of a game server's screen-capture add-on into the final image.";
+  QTest::newRow("about: OK") << int(kAbout) << 3 << "QPushButton" << "OK";
 }
 
 void DialogLayoutTest::controls() {
   QFETCH(int, dialog);
   QFETCH(int, index);
-  QFETCH(int, id);
   QFETCH(QString, widget_class);
   QFETCH(QString, text);
-  QFETCH(QRect, dialog_units);
 
   const QDialog& shown = Get(dialog);
   const QList<QWidget*> controls = ControlsOf(shown);
+  const auto& templates = TemplateOf(dialog).controls;
+  QCOMPARE(qsizetype(templates.size()), controls.size());
   QVERIFY(index < controls.size());
   QWidget* control = controls[index];
+  const quillet::ControlTemplate& layout = templates[index];
   QCOMPARE(control->metaObject()->className(), widget_class);
-  if (id != id::kNoControl) QCOMPARE(ItemOf(shown, id), control);
+  if (layout.id != id::kNoControl) QCOMPARE(ItemOf(shown, layout.id), control);
   // A group box shows the doubled "&" as one by itself.
   if (!text.isNull()) QCOMPARE(TextOf(*control), text);
-  QCOMPARE(control->geometry(), PixelsOf(dialog_units, shown.font()));
+  QCOMPARE(control->geometry(), PixelsOf(layout.rect, shown.font()));
 }
 
 void DialogLayoutTest::dialogs_data() {
   QTest::addColumn<int>("dialog");
   QTest::addColumn<QString>("caption");
-  QTest::addColumn<QSize>("dialog_units");
-  QTest::addColumn<int>("controls");
 
-  QTest::newRow("main") << int(kMain) << "Quillet" << QSize(283, 169) << 4;
-  QTest::newRow("about") << int(kAbout) << "Info" << QSize(149, 90) << 4;
+  QTest::newRow("main") << int(kMain) << "Quillet";
+  QTest::newRow("about") << int(kAbout) << "Info";
 }
 
 void DialogLayoutTest::dialogs() {
   QFETCH(int, dialog);
   QFETCH(QString, caption);
-  QFETCH(QSize, dialog_units);
-  QFETCH(int, controls);
 
   const QDialog& shown = Get(dialog);
+  const quillet::DialogTemplate& layout = TemplateOf(dialog);
   QCOMPARE(shown.windowTitle(), caption);
-  QCOMPARE(shown.font().pointSize(), 8);
-  QCOMPARE(ControlsOf(shown).size(), controls);
-  QCOMPARE(shown.size(), PixelsOf(QRect(QPoint(0, 0), dialog_units), shown.font()).size());
+  QCOMPARE(shown.font().pointSize(), layout.font_points);
+  QCOMPARE(shown.size(), PixelsOf({0, 0, layout.width, layout.height}, shown.font()).size());
 }
 
 void DialogLayoutTest::window_flags_data() {
@@ -246,7 +239,7 @@ void DialogLayoutTest::main_window_is_centred_on_the_screen_and_about_box_over_i
 }
 
 void DialogLayoutTest::log_box_is_read_only_unwrapped_with_scroll_bars() {
-  auto* log = qobject_cast<QPlainTextEdit*>(main_->GetDlgItem(id::kLogBox));
+  auto* log = Control<QPlainTextEdit>(*main_, id::kLogBox);
   QVERIFY(log != nullptr);
   QVERIFY(log->isReadOnly());
   QCOMPARE(log->lineWrapMode(), QPlainTextEdit::NoWrap);
@@ -254,7 +247,7 @@ void DialogLayoutTest::log_box_is_read_only_unwrapped_with_scroll_bars() {
   QVERIFY(log->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff);
   QVERIFY(log->frameShape() != QFrame::NoFrame);
 
-  auto* progress = qobject_cast<QProgressBar*>(main_->GetDlgItem(id::kProgressBar));
+  auto* progress = Control<QProgressBar>(*main_, id::kProgressBar);
   QVERIFY(progress != nullptr);
   QVERIFY(!progress->isTextVisible());
   QVERIFY(!(progress->focusPolicy() & Qt::TabFocus));

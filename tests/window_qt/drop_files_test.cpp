@@ -1,16 +1,21 @@
 // Dropping files onto the main window: which drags it takes, the report in
-// the log box, the progress bar, the scroll to the end, the bitmaps.
+// the log box with its failures standing out, the progress bar, the view
+// at the end, the bitmaps or PNGs.
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <memory>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -46,6 +51,20 @@ QString TopLine(QPlainTextEdit& log) {
   return log.cursorForPosition(QPoint(1, 1)).block().text();
 }
 
+// Whether any of the line's text is drawn in a colour of its own.
+bool StandsOut(const QTextBlock& line) {
+  for (auto fragment = line.begin(); !fragment.atEnd(); ++fragment) {
+    if (fragment.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush)) return true;
+  }
+  return false;
+}
+
+// What a file of the end_of_batch_view rows holds, by its name.
+QByteArray ContentFor(const QString& name) {
+  if (name.startsWith("bad")) return "2\n0\n0\n";
+  return name.endsWith(".html") ? DirectPage() : QByteArray("not a page\n");
+}
+
 class DropFilesTest : public QObject {
   Q_OBJECT
 
@@ -61,14 +80,19 @@ class DropFilesTest : public QObject {
   void drop_on_the_log_box_reaches_the_window();
   void horizontal_bar_covers_a_long_line_out_of_view();
   void name_that_is_no_utf8_is_converted_byte_for_byte();
+  void failures_stand_out_and_the_text_stays_the_report();
+  void end_of_batch_view_data();
+  void end_of_batch_view();
+  void log_menu_copies_the_whole_report();
+  void png_entry_makes_drops_write_pngs();
 
  private:
   QString Write(const QString& name, const QByteArray& bytes);
   QPlainTextEdit& Log() const {
-    return *qobject_cast<QPlainTextEdit*>(dialog_->GetDlgItem(quillet::resource_id::kLogBox));
+    return *Control<QPlainTextEdit>(*dialog_, quillet::resource_id::kLogBox);
   }
   QProgressBar& Progress() const {
-    return *qobject_cast<QProgressBar*>(dialog_->GetDlgItem(quillet::resource_id::kProgressBar));
+    return *Control<QProgressBar>(*dialog_, quillet::resource_id::kProgressBar);
   }
 
   QTemporaryDir folder_;
@@ -77,6 +101,7 @@ class DropFilesTest : public QObject {
 
 void DropFilesTest::init() {
   QVERIFY(folder_.isValid());
+  QSettings().clear();
   dialog_ = std::make_unique<CQuilletDlg>();
   dialog_->show();
   QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
@@ -154,10 +179,9 @@ void DropFilesTest::drop_converts_pages_and_reports_every_file() {
   QCOMPARE(Progress().maximum(), 7);
   QCOMPARE(Progress().value(), 7);
 
-  // The last five lines stand at the top of the box.
-  const QStringList lines = report.split('\n');
-  QCOMPARE(TopLine(Log()), lines[lines.size() - 5]);
-  QCOMPARE(Log().verticalScrollBar()->value(), lines.size() - 5);
+  // The first failure stands at the top of the box.
+  QCOMPARE(TopLine(Log()), "No html-file: " + upper);
+  QCOMPARE(Log().verticalScrollBar()->value(), 5);
 
   for (const QString& bitmap : {folder_.filePath("a.bmp"), deep_bitmap}) {
     const QByteArray bytes = ReadFile(bitmap);
@@ -195,13 +219,13 @@ void DropFilesTest::drop_on_the_log_box_reaches_the_window() {
 // The box lays lines out only when they come into view; a long line that
 // scrolled by unseen must still widen the horizontal bar.
 void DropFilesTest::horizontal_bar_covers_a_long_line_out_of_view() {
-  QStringList files = {Write(QString(200, 'w') + ".txt", "x")};
-  for (int i = 0; i < 20; ++i) files << Write(QString("n%1.txt").arg(i), "x");
+  QStringList files = {Write(QString(200, 'w') + ".html", DirectPage())};
+  for (int i = 0; i < 20; ++i) files << Write(QString("n%1.html").arg(i), DirectPage());
 
   QVERIFY(DropAndWait(*dialog_, files));
   QApplication::processEvents();
 
-  QVERIFY(!TopLine(Log()).startsWith("No html-file: " + files[0]));
+  QVERIFY(!TopLine(Log()).startsWith("Converting: " + files[0]));
   QVERIFY(Log().horizontalScrollBar()->maximum() > 0);
 }
 
@@ -234,6 +258,91 @@ void DropFilesTest::name_that_is_no_utf8_is_converted_byte_for_byte() {
   QCOMPARE(Log().toPlainText(), "1 files to convert...\n\nConverting: " + shown +
                                     ".html\nConverted HTML-file successfully to " + shown +
                                     ".bmp.\n\n\n--- Converted 1 of 1 files! ---");
+}
+
+// Errors and files that are no pages are drawn in a colour of their own,
+// every other line as it was; the text is the report, word for word.
+void DropFilesTest::failures_stand_out_and_the_text_stays_the_report() {
+  const QString page = Write("fine.html", DirectPage());
+  const QString broken = Write("broken.html", "2\n0\n0\n");
+  const QString notes = Write("notes.txt", "not a page\n");
+  // A name that reads like an error stands out no more than its line.
+  const QString posing = Write("Error: posing.html", DirectPage());
+  QVERIFY(DropAndWait(*dialog_, {page, broken, notes, posing}));
+
+  const QStringList lines = Log().toPlainText().split('\n');
+  QCOMPARE(lines.size(), 2 + 3 + 3 + 2 + 3 + 2);
+  QVERIFY(lines[6].startsWith("Error: "));
+  QCOMPARE(lines[8], "No html-file: " + notes);
+  for (int line = 0; line < lines.size(); ++line) {
+    const bool failure = line == 6 || line == 8;
+    QVERIFY2(StandsOut(Log().document()->findBlockByNumber(line)) == failure, qPrintable(lines[line]));
+  }
+}
+
+void DropFilesTest::end_of_batch_view_data() {
+  QTest::addColumn<QStringList>("names");
+  QTest::addColumn<QString>("top");  // the name on the top line; empty: the fifth line from the end
+
+  QStringList pages;
+  for (int i = 0; i < 9; ++i) pages << QString("p%1.html").arg(i);
+  QTest::newRow("no failure: the last lines") << pages << "";
+  QTest::newRow("a page that failed early") << QStringList{"p.html", "bad.html"} + pages << "Converting: bad.html";
+  QTest::newRow("a file that is no page early") << QStringList{"notes.txt"} + pages << "No html-file: notes.txt";
+  QTest::newRow("first failure among the last lines") << pages + QStringList{"notes.txt"} << "";
+}
+
+// The last lines of the report stand at the top of the box, unless a
+// failure above them would be out of sight: then the first failure does.
+void DropFilesTest::end_of_batch_view() {
+  QFETCH(QStringList, names);
+  QFETCH(QString, top);
+
+  QStringList files;
+  for (const QString& name : names) files << Write(name, ContentFor(name));
+  QVERIFY(DropAndWait(*dialog_, files));
+
+  const QStringList lines = Log().toPlainText().split('\n');
+  const QString top_line = QString(top).replace(": ", ": " + folder_.path() + '/');
+  const int expected = top.isEmpty() ? int(lines.size()) - 5 : int(lines.indexOf(top_line));
+  QVERIFY(expected > 0);
+  QCOMPARE(Log().verticalScrollBar()->value(), expected);
+  QCOMPARE(TopLine(Log()), lines[expected]);
+}
+
+void DropFilesTest::log_menu_copies_the_whole_report() {
+  QStringList files;
+  for (int i = 0; i < 30; ++i) files << Write(QString("n%1.txt").arg(i), "x");
+  QVERIFY(DropAndWait(*dialog_, files));
+  QApplication::clipboard()->clear();
+
+  QWidget& viewport = *Log().viewport();
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), viewport.mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(&viewport, &click);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  QVERIFY(menu != nullptr);
+  auto* copy = menu->findChild<QAction*>("copyReport");
+  QVERIFY(copy != nullptr);
+  QVERIFY(menu->actions().contains(copy));
+  QVERIFY(copy->isEnabled());
+  copy->trigger();
+  menu->close();
+
+  QCOMPARE(QApplication::clipboard()->text(), Log().toPlainText());
+  QVERIFY(QApplication::clipboard()->text().endsWith("--- Converted 0 of 30 files! ---"));
+}
+
+void DropFilesTest::png_entry_makes_drops_write_pngs() {
+  dialog_->OnSysCommand(quillet::kPngCommand);
+  QVERIFY(dialog_->WritesPng());
+  const QString page = Write("shot.html", DirectPage());
+
+  QVERIFY(DropAndWait(*dialog_, {page}));
+
+  const QString converted = "Converted HTML-file successfully to " + folder_.filePath("shot.png") + ".";
+  QVERIFY(Log().toPlainText().contains(converted));
+  QVERIFY(ReadFile(folder_.filePath("shot.png")).startsWith("\x89PNG\r\n\x1a\n"));
+  QVERIFY(!QFile::exists(folder_.filePath("shot.bmp")));
 }
 
 }  // namespace

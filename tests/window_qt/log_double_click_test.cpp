@@ -1,11 +1,13 @@
 // Double-clicking lines of the log box: the line of a file the batch wrote
-// opens that file with the desktop's viewer, every other line nothing, not
-// even a line that a file name makes look like one. The desktop is stood
-// in for by a handler of "file" URLs that only records them.
+// opens that file with the desktop's viewer, which comes up in front of
+// the window; every other line opens nothing, not even a line that a file
+// name makes look like one. The desktop is stood in for by a handler of
+// "file" URLs that only records them.
 #include <algorithm>
 #include <fstream>
 #include <memory>
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QPlainTextEdit>
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QUrl>
+#include <QWindow>
 #include <QtTest>
 
 #include "window_qt/log_box.h"
@@ -57,14 +60,16 @@ class LogDoubleClickTest : public QObject {
   void only_files_the_batch_wrote_open();
   void only_a_point_on_the_line_counts_data();
   void only_a_point_on_the_line_counts();
+  void window_stays_on_top_again_when_the_user_comes_back();
 
  private:
   QString File(const QString& name) const { return QDir(folder_.path()).filePath(name); }
   QString Write(const QString& name, const QByteArray& bytes) const;
   QPlainTextEdit& Log() const {
-    return *qobject_cast<QPlainTextEdit*>(dialog_->GetDlgItem(quillet::resource_id::kLogBox));
+    return *Control<QPlainTextEdit>(*dialog_, quillet::resource_id::kLogBox);
   }
   QTextBlock FindLine(const QString& text) const;
+  bool OnTop() const { return dialog_->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint); }
   QPoint PointOn(const QTextBlock& line) const;
 
   QTemporaryDir folder_;
@@ -147,8 +152,11 @@ void LogDoubleClickTest::double_click_on_a_report_line() {
   const QString text = Log().toPlainText();
   const int scrolled = Log().verticalScrollBar()->value();
 
+  QVERIFY(OnTop());
   QTest::mouseDClick(Log().viewport(), Qt::MouseButton(button), Qt::NoModifier, PointOn(block));
 
+  // The window stays above the others unless a viewer is coming up.
+  QCOMPARE(OnTop(), opens.isEmpty());
   if (opens.isEmpty()) {
     QCOMPARE(opened_.urls, QList<QUrl>());
   } else {
@@ -260,6 +268,38 @@ void LogDoubleClickTest::only_a_point_on_the_line_counts() {
 
   QCOMPARE(log.LineFromPoint(point), on_the_line ? 1 : -1);
   QCOMPARE(clicked.count(), on_the_line ? 1 : 0);
+}
+
+// The window steps back for the viewer, and stays on top again once the
+// user has been in another window and comes back to it, or drops files.
+void LogDoubleClickTest::window_stays_on_top_again_when_the_user_comes_back() {
+  const QString page = Write("back.html", DirectPage());
+  QVERIFY(DropAndWait(*dialog_, {page}));
+  const QTextBlock line = FindLine(kConverted + File("back.bmp") + ".");
+  QVERIFY(line.isValid());
+  Log().verticalScrollBar()->setValue(line.blockNumber());
+  auto open_viewer = [&] {
+    QTest::mouseDClick(Log().viewport(), Qt::LeftButton, Qt::NoModifier, PointOn(line));
+  };
+
+  open_viewer();
+  QCOMPARE(opened_.urls.size(), 1);
+  QVERIFY(!OnTop());
+  // Still the active window: the viewer has not taken over yet.
+  QEvent activated(QEvent::WindowActivate);
+  QApplication::sendEvent(dialog_.get(), &activated);
+  QVERIFY(!OnTop());
+  QEvent deactivated(QEvent::WindowDeactivate);
+  QApplication::sendEvent(dialog_.get(), &deactivated);
+  QVERIFY(!OnTop());
+  QApplication::sendEvent(dialog_.get(), &activated);
+  QVERIFY(OnTop());
+  QVERIFY(dialog_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+  open_viewer();
+  QVERIFY(!OnTop());
+  QVERIFY(DropAndWait(*dialog_, {page}));
+  QVERIFY(OnTop());
 }
 
 }  // namespace

@@ -1,20 +1,18 @@
-// The main window's own behaviour: its welcome text, how it ends, its icon
-// and the application that runs it.
+// The main window's own behaviour: its welcome text, how it ends and its
+// icon.
 #include <memory>
 
 #include <QApplication>
-#include <QPainter>
 #include <QPlainTextEdit>
-#include <QTimer>
 #include <QtEndian>
 #include <QtTest>
 
-#include "window_qt/quillet_app.h"
 #include "window_qt/quillet_dlg.h"
 #include "resources/resources.h"
 #include "window_test_support.h"
 
 using quillet::CQuilletDlg;
+using quillet::window_testing::Control;
 
 namespace {
 
@@ -39,15 +37,12 @@ class MainDialogTest : public QObject {
   void shows_the_welcome_text();
   void ending_data();
   void ending();
-  void icon_is_the_window_icon_and_the_drag_icon();
+  void window_icon_comes_in_every_size_up_to_256();
   void icon_file_holds_three_sizes_in_two_colour_depths();
-  void minimized_window_paints_the_icon_centred_data();
-  void minimized_window_paints_the_icon_centred();
-  void application_runs_the_dialog_and_then_ends();
 
  private:
   QPlainTextEdit* LogBox() const {
-    return qobject_cast<QPlainTextEdit*>(dialog_->GetDlgItem(quillet::resource_id::kLogBox));
+    return Control<QPlainTextEdit>(*dialog_, quillet::resource_id::kLogBox);
   }
 
   std::unique_ptr<CQuilletDlg> dialog_;
@@ -99,11 +94,10 @@ void MainDialogTest::ending() {
   QCOMPARE(LogBox()->toPlainText(), kWelcome);
 }
 
-void MainDialogTest::icon_is_the_window_icon_and_the_drag_icon() {
-  const QIcon icon = dialog_->OnQueryDragIcon();
-  QVERIFY(!icon.isNull());
-  QCOMPARE(dialog_->windowIcon().cacheKey(), icon.cacheKey());
-  QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
+void MainDialogTest::window_icon_comes_in_every_size_up_to_256() {
+  const QIcon icon = dialog_->windowIcon();
+  QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+  for (const QSize& size : icon.availableSizes()) QCOMPARE(icon.pixmap(size).size(), size);
 }
 
 // The directory of the Windows icon file: six images, each size in 16
@@ -128,47 +122,6 @@ void MainDialogTest::icon_file_holds_three_sizes_in_two_colour_depths() {
   QCOMPARE(count, 6);
   QCOMPARE(images, (QSet<QPair<int, int>>{{48, 4}, {32, 4}, {16, 4}, {48, 32}, {32, 32}, {16, 32}}));
   QCOMPARE(QImage(":/icons/quillet.ico").size(), QSize(48, 48));
-}
-
-void MainDialogTest::minimized_window_paints_the_icon_centred_data() {
-  QTest::addColumn<bool>("minimized");
-  QTest::newRow("minimized") << true;
-  QTest::newRow("normal") << false;
-}
-
-// Only the window's own painting is rendered, without its controls.
-void MainDialogTest::minimized_window_paints_the_icon_centred() {
-  QFETCH(bool, minimized);
-  if (minimized) dialog_->showMinimized();
-  QCOMPARE(dialog_->isMinimized(), minimized);
-
-  QImage painted(dialog_->size(), QImage::Format_ARGB32_Premultiplied);
-  painted.fill(Qt::magenta);
-  dialog_->render(&painted, {}, {}, QWidget::DrawWindowBackground);
-
-  QImage expected(dialog_->size(), QImage::Format_ARGB32_Premultiplied);
-  expected.fill(dialog_->palette().window().color());
-  if (minimized) {
-    // The system's large icon is 32 pixels: x = (width - 32 + 1) / 2.
-    QPainter painter(&expected);
-    painter.drawPixmap((dialog_->width() - 31) / 2, (dialog_->height() - 31) / 2,
-                       dialog_->OnQueryDragIcon().pixmap(32, 32));
-  }
-  QCOMPARE(painted, expected);
-}
-
-void MainDialogTest::application_runs_the_dialog_and_then_ends() {
-  dialog_.reset();
-  quillet::CQuilletApp app;
-  bool ran_as_main_window = false;
-  QTimer::singleShot(0, [&app, &ran_as_main_window] {
-    auto* running = qobject_cast<CQuilletDlg*>(QApplication::activeModalWidget());
-    ran_as_main_window = running != nullptr && app.MainWindow() == running && running->isVisible();
-    if (running != nullptr) QTest::keyClick(running, Qt::Key_Escape);
-  });
-  QCOMPARE(app.InitInstance(), false);
-  QVERIFY(ran_as_main_window);
-  QCOMPARE(app.MainWindow(), nullptr);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The window while a batch runs: its event loop keeps turning and it keeps
 // painting, every step of the report reaches the log and the bar in order
 // with the latest one in view, another drop is refused at the window's
-// edge, and End, Esc or the close box end the window only once the page
-// in hand is finished. The test holds the batch after every file.
+// edge while a drag held over the window is taken once the batch is over,
+// and End, Esc or the close box end the window only once the page in hand
+// is finished. The test holds the batch after every file.
 #include <memory>
 
 #include <QApplication>
@@ -54,6 +55,8 @@ class RunningBatchTest : public QObject {
   void window_goes_on_while_a_file_converts();
   void every_step_reaches_the_log_and_the_bar_in_order();
   void another_drop_is_refused_while_a_batch_runs();
+  void drag_held_over_the_window_is_taken_when_the_batch_ends_data();
+  void drag_held_over_the_window_is_taken_when_the_batch_ends();
   void ending_waits_for_the_page_in_hand_data();
   void ending_waits_for_the_page_in_hand();
 
@@ -61,10 +64,10 @@ class RunningBatchTest : public QObject {
   QString Write(const QString& name, const QByteArray& bytes) const;
   QString File(const QString& name) const { return QDir(folder_->path()).filePath(name); }
   QPlainTextEdit& Log() const {
-    return *qobject_cast<QPlainTextEdit*>(dialog_->GetDlgItem(quillet::resource_id::kLogBox));
+    return *Control<QPlainTextEdit>(*dialog_, quillet::resource_id::kLogBox);
   }
   QProgressBar& Progress() const {
-    return *qobject_cast<QProgressBar*>(dialog_->GetDlgItem(quillet::resource_id::kProgressBar));
+    return *Control<QProgressBar>(*dialog_, quillet::resource_id::kProgressBar);
   }
 
   std::unique_ptr<QTemporaryDir> folder_;  // one per test
@@ -150,10 +153,9 @@ void RunningBatchTest::every_step_reaches_the_log_and_the_bar_in_order() {
   report += QString("\n--- Converted 8 of %1 files! ---").arg(files.size());
   QCOMPARE(Log().toPlainText(), report);
   QCOMPARE(Progress().value(), int(files.size()));
-  // At the end the last five lines stand at the top, as after any batch.
-  const QStringList lines = report.split('\n');
-  QCOMPARE(Log().cursorForPosition(QPoint(1, 1)).block().text(), lines[lines.size() - 5]);
-  QCOMPARE(Log().verticalScrollBar()->value(), lines.size() - 5);
+  // At the end the first failure stands at the top: the second file.
+  QCOMPARE(Log().cursorForPosition(QPoint(1, 1)).block().text(), "No html-file: " + files[1]);
+  QCOMPARE(Log().verticalScrollBar()->value(), 5);
 }
 
 void RunningBatchTest::another_drop_is_refused_while_a_batch_runs() {
@@ -163,14 +165,13 @@ void RunningBatchTest::another_drop_is_refused_while_a_batch_runs() {
   const QString log = Log().toPlainText();
 
   const QString second = Write("second.html", DirectPage());
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(second)});
-  QVERIFY(!DragEnter(*dialog_, data, Qt::CopyAction));
-  QVERIFY(!DragEnter(*Log().viewport(), data, Qt::CopyAction));
-  // A drop that arrives all the same is refused, and the source told so.
-  QDropEvent drop(QPointF(dialog_->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(dialog_.get(), &drop);
-  QVERIFY(!drop.isAccepted());
+  {
+    PlatformDrag drag(*dialog_, {QUrl::fromLocalFile(second)});
+    QVERIFY(!drag.MoveTo(dialog_->rect().center()));
+    QVERIFY(!drag.MoveTo(Log().geometry().center()));
+    // A drop that arrives all the same is refused, and the source told so.
+    QVERIFY(!drag.Drop());
+  }
 
   QSignalSpy finished(dialog_.get(), &CQuilletDlg::BatchFinished);
   paced_->LetAll();
@@ -178,7 +179,38 @@ void RunningBatchTest::another_drop_is_refused_while_a_batch_runs() {
   QCOMPARE(Log().toPlainText(), log + "\n--- Converted 1 of 1 files! ---");
   QVERIFY(!QFile::exists(File("second.bmp")));
   // Once the batch is over the window takes files again.
-  QVERIFY(DragEnter(*dialog_, data, Qt::CopyAction));
+  PlatformDrag later(*dialog_, {QUrl::fromLocalFile(second)});
+  QVERIFY(later.MoveTo(dialog_->rect().center()));
+}
+
+void RunningBatchTest::drag_held_over_the_window_is_taken_when_the_batch_ends_data() {
+  QTest::addColumn<bool>("over_the_log");
+  QTest::newRow("over the drop area") << false;
+  QTest::newRow("over the log box") << true;
+}
+
+// The drag enters during the batch and waits there, the pointer moving a
+// little or not at all; it never leaves the window.
+void RunningBatchTest::drag_held_over_the_window_is_taken_when_the_batch_ends() {
+  QFETCH(bool, over_the_log);
+
+  QVERIFY(DropFiles(*dialog_, {Write("first.html", DirectPage())}));
+  QVERIFY(paced_->WaitUntilDone(1));
+  const QString second = Write("second.html", DirectPage());
+  const QPoint point = over_the_log ? Log().geometry().center() : QPoint(dialog_->width() / 2, 10);
+  PlatformDrag drag(*dialog_, {QUrl::fromLocalFile(second)});
+  QVERIFY(!drag.MoveTo(point));
+  QVERIFY(!drag.MoveTo(point + QPoint(1, 0)));
+
+  QSignalSpy finished(dialog_.get(), &CQuilletDlg::BatchFinished);
+  paced_->LetAll();
+  QVERIFY(finished.wait(10'000));
+
+  QVERIFY(drag.MoveTo(point + QPoint(1, 0)));
+  QVERIFY(drag.Drop());
+  QVERIFY(finished.wait(10'000));
+  QCOMPARE(ReadFile(File("second.bmp")).size(), kDirectPageBitmapSize);
+  QVERIFY(Log().toPlainText().startsWith("1 files to convert...\n\nConverting: " + second + '\n'));
 }
 
 void RunningBatchTest::ending_waits_for_the_page_in_hand_data() {
@@ -199,7 +231,7 @@ void RunningBatchTest::ending_waits_for_the_page_in_hand() {
   QVERIFY(paced_->WaitUntilDone(1));
   switch (ending) {
     case kEscape: QTest::keyClick(dialog_.get(), Qt::Key_Escape); break;
-    case kEnd: QTest::mouseClick(qobject_cast<QPushButton*>(dialog_->GetDlgItem(quillet::resource_id::kEndButton)),
+    case kEnd: QTest::mouseClick(Control<QPushButton>(*dialog_, quillet::resource_id::kEndButton),
                                  Qt::LeftButton);
       break;
     case kCloseBox: dialog_->close(); break;

@@ -1,5 +1,6 @@
 // The system menu that stands in for the window manager's: its About entry
-// from string 101, and the commands that reach OnSysCommand.
+// from string 101, the PNG entry remembered across runs, and the commands
+// that reach OnSysCommand.
 #include <memory>
 #include <optional>
 
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <QtTest>
 
@@ -19,10 +21,12 @@
 using quillet::CAboutDlg;
 using quillet::CQuilletDlg;
 using quillet::SystemMenuItem;
+using quillet::window_testing::Control;
 
 namespace {
 
 const QString kAboutEntry = QString::fromUtf8("&Info \xc3\xbc" "ber Quillet...");
+const QString kPngEntry = QStringLiteral("Write &PNG-files instead of BMP-files");
 
 // What the About box showed while it was open.
 struct AboutSeen {
@@ -37,7 +41,7 @@ void CloseAboutBoxWhenOpen(std::optional<AboutSeen>& seen) {
     auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
     if (about == nullptr) return;
     seen = AboutSeen{about->windowTitle(), about->frameGeometry().center()};
-    auto* ok = qobject_cast<QPushButton*>(about->GetDlgItem(quillet::resource_id::kEndButton));
+    auto* ok = Control<QPushButton>(*about, quillet::resource_id::kEndButton);
     if (ok != nullptr) QTest::mouseClick(ok, Qt::LeftButton);
   });
 }
@@ -78,6 +82,7 @@ class SystemMenuTest : public QObject {
   void commands_data();
   void commands();
   void log_box_keeps_its_own_menu();
+  void png_entry_is_off_at_first_and_remembered();
 };
 
 void SystemMenuTest::about_entry_follows_string_101_data() {
@@ -99,8 +104,9 @@ void SystemMenuTest::about_entry_follows_string_101() {
 
   CQuilletDlg dialog(setup, nullptr);
   QStringList expected = Describe(quillet::SystemMenu(true).Items());
+  expected << QStringLiteral("----") << "32 " + kPngEntry;
   if (entry) expected << QStringLiteral("----") << "16 " + text;
-  QCOMPARE(Describe(dialog.GetSystemMenu().Items()), expected);
+  QCOMPARE(Describe(dialog.SystemMenuItems()), expected);
 }
 
 void SystemMenuTest::commands_data() {
@@ -112,7 +118,7 @@ void SystemMenuTest::commands_data() {
   QTest::newRow("About entry by right click") << int(kRightClick) << 16u << true << false;
   QTest::newRow("OnSysCommand(16)") << int(kCommand) << 16u << true << false;
   QTest::newRow("low bits are the system's") << int(kCommand) << 0x13u << true << false;
-  QTest::newRow("another command") << int(kCommand) << 0x20u << false << false;
+  QTest::newRow("another command") << int(kCommand) << 0x30u << false << false;
   QTest::newRow("Minimize by right click") << int(kRightClick) << 0xF020u << false << true;
 }
 
@@ -125,7 +131,7 @@ void SystemMenuTest::commands() {
   CQuilletDlg dialog;
   dialog.show();
   QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-  auto* log = qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(quillet::resource_id::kLogBox));
+  auto* log = Control<QPlainTextEdit>(dialog, quillet::resource_id::kLogBox);
   const QString log_before = log->toPlainText();
 
   std::optional<AboutSeen> seen;
@@ -160,12 +166,54 @@ void SystemMenuTest::log_box_keeps_its_own_menu() {
   CQuilletDlg dialog;
   dialog.show();
   QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-  auto* log = qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(quillet::resource_id::kLogBox));
+  auto* log = Control<QPlainTextEdit>(dialog, quillet::resource_id::kLogBox);
   QMenu* menu = OpenMenuByRightClick(*log->viewport());
   QVERIFY(menu != nullptr);
   QCOMPARE(FindAction(*menu, kAboutEntry), nullptr);
   QVERIFY(!menu->actions().isEmpty());
   menu->close();
+}
+
+// Off on a first run; switched on and off by its entry, which shows a check
+// mark while it is on; a window opened later starts as the last one left
+// it.
+void SystemMenuTest::png_entry_is_off_at_first_and_remembered() {
+  QSettings().clear();
+  auto checked = [](const CQuilletDlg& dialog) {
+    for (const SystemMenuItem& item : dialog.SystemMenuItems()) {
+      if (item.id == quillet::kPngCommand) return item.checkable && item.checked;
+    }
+    return false;
+  };
+  {
+    CQuilletDlg first;
+    QVERIFY(!first.WritesPng());
+    QVERIFY(!checked(first));
+    first.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&first));
+    auto* drop_area = first.findChild<QGroupBox*>();
+    QVERIFY(drop_area != nullptr);
+    QMenu* menu = OpenMenuByRightClick(*drop_area);
+    QVERIFY(menu != nullptr);
+    QAction* action = FindAction(*menu, kPngEntry);
+    QVERIFY(action != nullptr);
+    QVERIFY(action->isCheckable());
+    QVERIFY(!action->isChecked());
+    action->trigger();
+    menu->close();
+    QVERIFY(first.WritesPng());
+    QVERIFY(checked(first));
+  }
+  {
+    CQuilletDlg second;
+    QVERIFY(second.WritesPng());
+    QVERIFY(checked(second));
+    second.OnSysCommand(quillet::kPngCommand);
+    QVERIFY(!second.WritesPng());
+  }
+  CQuilletDlg third;
+  QVERIFY(!third.WritesPng());
+  QVERIFY(!checked(third));
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
-#include "window_qt/quillet_app.h"
+#include "window_qt/application_setup.h"
 
 namespace quillet::window_testing {
 
@@ -35,7 +37,11 @@ class PacingObserver : public BatchObserver {
 
 }  // namespace
 
-void PrepareProgram() { PrepareApplication(); }
+void PrepareProgram() {
+  PrepareApplication();
+  static QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+}
 
 QByteArray DirectPage() { return "2\n0\n0\n0\n1\n0\n0\n0\n0\n10\n20\n30\n40\n50\n60\n"; }
 
@@ -79,11 +85,48 @@ bool DropAndWait(CQuilletDlg& dialog, QWidget& target, const QStringList& paths)
   return finished.count() > 0 || finished.wait(60'000);
 }
 
+PlatformDrag::PlatformDrag(QWidget& window, const QList<QUrl>& urls, Qt::DropActions possible)
+    : window_(*window.windowHandle()), possible_(possible) {
+  data_.setUrls(urls);
+}
+
+PlatformDrag::~PlatformDrag() {
+  if (!entered_ || over_) return;
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(&window_, &leave);
+}
+
+bool PlatformDrag::MoveTo(QPoint point) {
+  point_ = point;
+  if (!entered_) {
+    entered_ = true;
+    QDragEnterEvent enter(point, possible_, &data_, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window_, &enter);
+    last_answer_ = enter.isAccepted() ? enter.dropAction() : Qt::IgnoreAction;
+  }
+  QDragMoveEvent move(point, possible_, &data_, Qt::LeftButton, Qt::NoModifier);
+  if (last_answer_ != Qt::IgnoreAction && (possible_ & last_answer_)) {
+    move.setDropAction(last_answer_);
+    move.accept();
+  }
+  QApplication::sendEvent(&window_, &move);
+  last_answer_ = move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
+  return move.isAccepted();
+}
+
+bool PlatformDrag::Drop() {
+  over_ = true;
+  QDropEvent drop(QPointF(point_), possible_, &data_, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window_, &drop);
+  return drop.isAccepted();
+}
+
 MainDialogSetup PacedBatch::Setup() {
   MainDialogSetup setup = ProgramSetup();
-  setup.run_batch = [this](const std::vector<std::string>& paths, BatchObserver& observer) {
+  setup.run_batch = [this](const std::vector<std::string>& paths, BatchObserver& observer,
+                           const BatchOptions& options) {
     PacingObserver pacing(observer, [this](std::size_t done) { Finished(done); });
-    RunDropBatch(paths, pacing);
+    RunDropBatch(paths, pacing, options);
   };
   return setup;
 }

@@ -1,4 +1,4 @@
-#include "window_qt/dropped_files.h"
+#include "window_qt/local_file_drops.h"
 
 #include <QByteArray>
 #include <QUrl>
@@ -31,6 +31,20 @@ std::vector<std::string> DroppedLocalFiles(const QMimeData& data) {
     paths.push_back(std::move(path));
   }
   return paths;
+}
+
+std::vector<std::string> FilesOfferedForCopy(const QDropEvent& event) {
+  if (!(event.possibleActions() & Qt::CopyAction) || event.mimeData() == nullptr) return {};
+  return DroppedLocalFiles(*event.mimeData());
+}
+
+void AnswerDrag(QDropEvent& event, bool takes) {
+  if (!takes) {
+    event.ignore();
+    return;
+  }
+  event.setDropAction(Qt::CopyAction);
+  event.accept();
 }
 
 }  // namespace quillet
