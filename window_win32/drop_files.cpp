@@ -1,20 +1,26 @@
 // The drop batch: every dropped file in the order the shell listed it,
 // converted or skipped, with the report growing in the log box and the
-// progress bar moving on per file. It runs to the end inside the drop, so
-// the log box and the bar are painted at once after every step.
+// progress bar moving on per file. The batch runs on a thread of its own;
+// its steps come back here in order, while the window goes on painting and
+// answering. While a batch runs the window takes no drop: the shell shows
+// at once that nothing can be dropped, and a drop that arrives all the
+// same is refused with a beep, since it would wipe the report the user is
+// reading.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "conversion/files/win32/wide_text_win32.h"
 #include "resources/window_texts.h"
 #include "window_win32/dropped_files.h"
 #include "window_win32/log_box.h"
 #include "window_win32/quillet_dlg.h"
-#include "conversion/files/win32/wide_text_win32.h"
+#include "window_win32/report_lines.h"
 
 namespace quillet {
 
@@ -22,26 +28,84 @@ namespace {
 
 LPARAM ProgressValue(std::size_t count) { return static_cast<LPARAM>(std::min<std::size_t>(count, INT_MAX)); }
 
+int LineFeeds(std::string_view text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
 }  // namespace
 
 void CQuilletDlg::OnDropFiles(HDROP drop) {
-  const std::vector<std::string> paths = DroppedPaths(drop);
+  std::vector<std::string> paths = DroppedPaths(drop);
   DragFinish(drop);
+  if (!StartBatch(std::move(paths))) MessageBeep(MB_ICONWARNING);
+}
+
+bool CQuilletDlg::StartBatch(std::vector<std::string> paths) {
+  if (paths.empty() || m_batch->IsRunning()) return false;
   SetLogText(LogBox(), L"");
-  RunDropBatch(paths, *this);
-  ScrollLastLinesToTop(LogBox(), kLinesKeptInView);
+  m_logLines = 0;
+  m_firstFailureLine.reset();
+  m_writtenFiles.clear();
+  m_fileWrittenNow.reset();
+  DragAcceptFiles(m_hWnd, FALSE);
+  BatchOptions options;
+  options.format = m_writePng ? OutputFormat::Png : OutputFormat::Bitmap;
+  return m_batch->Start(m_setup.run_batch, std::move(paths), options);
 }
 
-void CQuilletDlg::Started(std::size_t total) {
-  SendMessageW(ProgressBar(), PBM_SETRANGE32, 0, ProgressValue(total));
-  SendMessageW(ProgressBar(), PBM_SETPOS, 0, 0);
+void CQuilletDlg::OnBatchSteps() {
+  for (const BatchStep& step : m_batch->TakeSteps()) {
+    switch (step.kind) {
+      case BatchStep::Kind::Started:
+        SendMessageW(ProgressBar(), PBM_SETRANGE32, 0, ProgressValue(step.count));
+        SendMessageW(ProgressBar(), PBM_SETPOS, 0, 0);
+        break;
+      case BatchStep::Kind::Appended:
+        ShowAppended(step.text);
+        break;
+      case BatchStep::Kind::Converted:
+        m_fileWrittenNow = WideFromUtf8(step.text);
+        break;
+      case BatchStep::Kind::Advanced:
+        SendMessageW(ProgressBar(), PBM_SETPOS, static_cast<WPARAM>(ProgressValue(step.count)), 0);
+        break;
+      case BatchStep::Kind::Finished:
+        OnBatchFinished(step.stopped);
+        return;
+    }
+  }
+  // What came in at once is on the screen before the next steps are taken.
+  RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-void CQuilletDlg::Appended(std::string_view text) { AppendLogText(LogBox(), WideFromUtf8(text)); }
+// The message of a written file starts on the line after the report so
+// far, which ends with a line feed. Failures are shown in a colour of
+// their own.
+void CQuilletDlg::ShowAppended(const std::string& text) {
+  if (m_fileWrittenNow) m_writtenFiles[m_logLines] = *std::exchange(m_fileWrittenNow, std::nullopt);
+  int line = m_logLines;
+  for (const LogRun& run : SplitIntoRuns(text)) {
+    if (run.failure && !m_firstFailureLine) {
+      // A page's error stands under the line that names the page.
+      m_firstFailureLine = run.text.starts_with("Error: ") ? line - 1 : line;
+    }
+    AppendLogText(LogBox(), WideFromUtf8(run.text), !run.failure, kFailureColour);
+    line += LineFeeds(run.text);
+  }
+  m_logLines = line;
+}
 
-void CQuilletDlg::Advanced(std::size_t done) {
-  SendMessageW(ProgressBar(), PBM_SETPOS, static_cast<WPARAM>(ProgressValue(done)), 0);
-  UpdateWindow(ProgressBar());
+// A batch that ran to its end leaves its last lines at the top of the box,
+// the count among them; one with failures leaves its first failure at the
+// top instead, the count following it as far as the box reaches. A batch
+// stopped by the window's end leaves it.
+void CQuilletDlg::OnBatchFinished(bool stopped) {
+  DragAcceptFiles(m_hWnd, TRUE);
+  if (m_ending) {
+    EndDialog(m_hWnd, *m_ending);
+    return;
+  }
+  if (stopped) return;
+  const int lines = m_logLines + 1;
+  ScrollLineToTop(LogBox(), m_firstFailureLine.value_or(std::max(0, lines - kLinesKeptInView)));
 }
 
 }  // namespace quillet
