@@ -98,14 +98,15 @@ void CQuilletDlg::ShowAppended(const std::string& text) {
 // top instead, the count following it as far as the box reaches. A batch
 // stopped by the window's end leaves it.
 void CQuilletDlg::OnBatchFinished(bool stopped) {
-  DragAcceptFiles(m_hWnd, TRUE);
   if (m_ending) {
     EndDialog(m_hWnd, *m_ending);
     return;
   }
-  if (stopped) return;
-  const int lines = m_logLines + 1;
-  ScrollLineToTop(LogBox(), m_firstFailureLine.value_or(std::max(0, lines - kLinesKeptInView)));
+  if (!stopped) {
+    const int lines = m_logLines + 1;
+    ScrollLineToTop(LogBox(), m_firstFailureLine.value_or(std::max(0, lines - kLinesKeptInView)));
+  }
+  DragAcceptFiles(m_hWnd, TRUE);
 }
 
 }  // namespace quillet
