@@ -53,6 +53,15 @@ std::wstring ProgramPath() {
   return path.substr(0, path.find_last_of(L'\\') + 1) + L"quillet.exe";
 }
 
+// A control's text, asked of it by message: GetWindowText does not ask a
+// window of another process.
+std::wstring ControlText(HWND control) {
+  std::wstring text(static_cast<std::size_t>(SendMessageW(control, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+  const auto length = SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
+
 struct MainOfProcess {
   DWORD process;
   HWND found = nullptr;
@@ -84,7 +93,8 @@ TEST(ProgramTest, QuilletExeConvertsTheFilesOnItsCommandLineAndEndsWithEnd) {
   }));
   if (search.found != nullptr) {
     HWND log = GetDlgItem(search.found, 1000);
-    EXPECT_TRUE(WaitFor([&] { return WindowText(log).ends_with(L"--- Converted 1 of 1 files! ---"); }));
+    EXPECT_TRUE(WaitFor([&] { return ControlText(log).ends_with(L"--- Converted 1 of 1 files! ---"); }))
+        << quillet::Utf8FromWide(ControlText(log));
     EXPECT_TRUE(FileExists(folder.File(L"shot one.bmp")));
     PostMessageW(search.found, WM_COMMAND, IDOK, 0);
   }

@@ -56,7 +56,9 @@ class SystemMenuTest : public OpenMainDialog {
   // Sends the system command to the main window as the system menu does
   // and returns the About box if one opened; it is closed again.
   std::optional<AboutSeen> SysCommand(WPARAM command) {
-    PostMessageW(window_, WM_SYSCOMMAND, command, 0);
+    // Sent as the system menu sends it, without waiting: the About box
+    // holds the window's thread until it closes.
+    SendNotifyMessageW(window_, WM_SYSCOMMAND, command, 0);
     std::optional<AboutSeen> seen;
     HWND about = nullptr;
     if (WaitFor([&] { return (about = FindDialog(dialog_->thread(), L"Info")) != nullptr; }, 1'000)) {
@@ -110,10 +112,11 @@ TEST_P(AboutCommandTest, OpensTheAboutBoxOverTheMainWindow) {
 INSTANTIATE_TEST_SUITE_P(AboutCommand, AboutCommandTest, ::testing::Values(0x10, 0x13, 0x1F));
 
 TEST_F(SystemMenuTest, OtherCommandsAreTheSystems) {
-  EXPECT_FALSE(SysCommand(SC_MINIMIZE).has_value());
+  SendMessageW(window_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   EXPECT_TRUE(WaitFor([this] { return IsIconic(window_) != FALSE; }));
-  EXPECT_FALSE(SysCommand(SC_RESTORE).has_value());
+  SendMessageW(window_, WM_SYSCOMMAND, SC_RESTORE, 0);
   EXPECT_TRUE(WaitFor([this] { return IsIconic(window_) == FALSE; }));
+  EXPECT_FALSE(FindDialog(dialog_->thread(), L"Info"));
   EXPECT_FALSE(SysCommand(0x40).has_value());
   EXPECT_FALSE(ItemAt(Menu(), Count() - 3).checked);
 }
