@@ -11,8 +11,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <utility>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion/files/win32/wide_text_win32.h"
@@ -39,19 +40,23 @@ void CQuilletDlg::OnDropFiles(HDROP drop) {
 }
 
 bool CQuilletDlg::StartBatch(std::vector<std::string> paths) {
-  if (paths.empty() || m_batch->IsRunning()) return false;
+  if (m_batch->IsRunning()) return false;
   SetLogText(LogBox(), L"");
   m_logLines = 0;
   m_firstFailureLine.reset();
   m_writtenFiles.clear();
-  m_fileWrittenNow.reset();
   DragAcceptFiles(m_hWnd, FALSE);
   BatchOptions options;
   options.format = m_writePng ? OutputFormat::Png : OutputFormat::Bitmap;
   return m_batch->Start(m_setup.run_batch, std::move(paths), options);
 }
 
+// Every step that came in at once; the text they append goes to the box
+// in one piece.
 void CQuilletDlg::OnBatchSteps() {
+  std::string appended;
+  int appended_lines = 0;
+  std::optional<bool> finished;
   for (const BatchStep& step : m_batch->TakeSteps()) {
     switch (step.kind) {
       case BatchStep::Kind::Started:
@@ -59,28 +64,32 @@ void CQuilletDlg::OnBatchSteps() {
         SendMessageW(ProgressBar(), PBM_SETPOS, 0, 0);
         break;
       case BatchStep::Kind::Appended:
-        ShowAppended(step.text);
+        appended += step.text;
+        appended_lines += LineFeeds(step.text);
         break;
       case BatchStep::Kind::Converted:
-        m_fileWrittenNow = WideFromUtf8(step.text);
+        // The message of the written file comes next, on a line of its own.
+        m_writtenFiles[m_logLines + appended_lines] = WideFromUtf8(step.text);
         break;
       case BatchStep::Kind::Advanced:
         SendMessageW(ProgressBar(), PBM_SETPOS, static_cast<WPARAM>(ProgressValue(step.count)), 0);
         break;
       case BatchStep::Kind::Finished:
-        OnBatchFinished(step.stopped);
-        return;
+        finished = step.stopped;
+        break;
     }
   }
-  // What came in at once is on the screen before the next steps are taken.
-  RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ShowAppended(appended);
+  if (finished) {
+    OnBatchFinished(*finished);
+  } else {
+    // On the screen before the next steps are taken.
+    RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  }
 }
 
-// The message of a written file starts on the line after the report so
-// far, which ends with a line feed. Failures are shown in a colour of
-// their own.
+// Failures are shown in a colour of their own.
 void CQuilletDlg::ShowAppended(const std::string& text) {
-  if (m_fileWrittenNow) m_writtenFiles[m_logLines] = *std::exchange(m_fileWrittenNow, std::nullopt);
   int line = m_logLines;
   for (const LogRun& run : SplitIntoRuns(text)) {
     if (run.failure && !m_firstFailureLine) {

@@ -84,13 +84,11 @@ class CQuilletDlg {
   bool m_writePng = false;
   // What ends the window once the batch in hand stops, if anything does.
   std::optional<int> m_ending;
-  // The batch's report so far: its lines, the first failure's, and the
-  // files it wrote by the line that reports each, with the one whose line
-  // comes next.
+  // The batch's report so far: its line feeds, the line of its first
+  // failure, and the files it wrote by the line that reports each.
   int m_logLines = 0;
   std::optional<int> m_firstFailureLine;
   std::map<int, std::wstring> m_writtenFiles;
-  std::optional<std::wstring> m_fileWrittenNow;
   // Last: it is stopped and joined before anything its steps reach goes.
   std::optional<DropBatchThread> m_batch;
 };
