@@ -103,9 +103,10 @@ void CQuilletDlg::ShowAppended(const std::string& text) {
 }
 
 // A batch that ran to its end leaves its last lines at the top of the box,
-// the count among them; one with failures leaves its first failure at the
-// top instead, the count following it as far as the box reaches. A batch
-// stopped by the window's end leaves it.
+// the count among them. One with failures leaves its count line at the
+// bottom of the box and its first failure in view above it; when the two
+// are too far apart for one view, the first failure stands at the top. A
+// batch stopped by the window's end leaves it.
 void CQuilletDlg::OnBatchFinished(bool stopped) {
   if (m_ending) {
     EndDialog(m_hWnd, *m_ending);
@@ -113,7 +114,9 @@ void CQuilletDlg::OnBatchFinished(bool stopped) {
   }
   if (!stopped) {
     const int lines = m_logLines + 1;
-    ScrollLineToTop(LogBox(), m_firstFailureLine.value_or(std::max(0, lines - kLinesKeptInView)));
+    int top = std::max(0, lines - kLinesKeptInView);
+    if (m_firstFailureLine) top = std::min(*m_firstFailureLine, std::max(0, lines - LinesInView(LogBox())));
+    ScrollLineToTop(LogBox(), top);
   }
   DragAcceptFiles(m_hWnd, TRUE);
 }

@@ -59,6 +59,20 @@ int LogLineAt(HWND box, POINT point) {
   return static_cast<int>(SendMessageW(box, EM_EXLINEFROMCHAR, 0, character));
 }
 
+int LinesInView(HWND box) {
+  // The height of a line is the distance between the tops of the first
+  // two; the view starts at the top for the measure.
+  SendMessageW(box, WM_VSCROLL, SB_TOP, 0);
+  POINTL first{};
+  POINTL second{};
+  SendMessageW(box, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&first), SendMessageW(box, EM_LINEINDEX, 0, 0));
+  SendMessageW(box, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&second), SendMessageW(box, EM_LINEINDEX, 1, 0));
+  RECT view{};
+  GetClientRect(box, &view);
+  const LONG height = second.y - first.y;
+  return height > 0 ? static_cast<int>((view.bottom - first.y) / height) : 1;
+}
+
 void ScrollLineToTop(HWND box, int line) {
   // EM_LINESCROLL counts from wherever the view stands: back to the top
   // first.

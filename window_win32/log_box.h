@@ -34,6 +34,9 @@ std::wstring LogText(HWND box);
 // The line under `point` (client coordinates of the box), counted from 0.
 int LogLineAt(HWND box, POINT point);
 
+// How many whole lines the box shows at once.
+int LinesInView(HWND box);
+
 // Scrolls the view from the top so that line `line` stands at the top of
 // the box, or as near as the box lets it.
 void ScrollLineToTop(HWND box, int line);

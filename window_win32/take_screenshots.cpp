@@ -37,15 +37,14 @@ bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
   return CloseHandle(file) && ok;
 }
 
-// The files of the batch, written afresh: three pages, a page cut short
-// and a file that is no page.
+// The files of the batch, written afresh: two pages, a page cut short and
+// a file that is no page.
 std::vector<std::wstring> WriteDroppedFiles(const std::wstring& folder) {
   const std::pair<const wchar_t*, std::string> files[] = {
       {L"shot-0412.html", SmallPage()},
       {L"shot-0413.html", SmallPage()},
       {L"shot-0414.html", "4\n0\n0\n"},
       {L"readme.txt", "Screens of the evening match.\n"},
-      {L"shot-0415.html", SmallPage()},
   };
   std::vector<std::wstring> paths;
   for (const auto& [name, bytes] : files) {
@@ -144,7 +143,7 @@ int wmain(int argc, wchar_t* argv[]) {
   window.join();
 
   for (const std::wstring& path : paths) DeleteFileW(path.c_str());
-  for (const wchar_t* made : {L"shot-0412.bmp", L"shot-0413.bmp", L"shot-0415.bmp"}) DeleteFileW((captures + L"\\" + made).c_str());
+  for (const wchar_t* made : {L"shot-0412.bmp", L"shot-0413.bmp"}) DeleteFileW((captures + L"\\" + made).c_str());
   RemoveDirectoryW(captures.c_str());
   CoUninitialize();
   return main_saved && about_saved ? 0 : 1;

@@ -251,7 +251,31 @@ TEST_F(DropFilesTest, NewDropReplacesTheLogAndResetsTheBar) {
   SendMessageW(bar_, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
   EXPECT_EQ(range.iHigh, 1);
   EXPECT_EQ(SendMessageW(bar_, PBM_GETPOS, 0, 0), 1);
-  ExpectLineAtTheTop(2);
+  // The whole report fits the box: it stays at the top, failure and count
+  // in view.
+  {
+    const std::lock_guard<std::mutex> lock(g_scrolls_mutex);
+    EXPECT_TRUE(g_scrolls.empty());
+  }
+  EXPECT_EQ(SendMessageW(log_, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  EXPECT_TRUE(LineIsInView(2));
+  EXPECT_TRUE(LineIsInView(5));
+}
+
+// A failure a few lines before the count: the count line stands at the
+// bottom of the box, the failure above it, both in view.
+TEST_F(DropFilesTest, FirstFailureAndCountLineAreBothInView) {
+  std::vector<std::wstring> paths;
+  for (const wchar_t* name : {L"p1.html", L"p2.html", L"p3.html"}) {
+    paths.push_back(folder_.File(name));
+    ASSERT_TRUE(WriteFileBytes(paths.back(), DirectPage()));
+  }
+  paths.push_back(folder_.File(L"missing.html"));
+  Drop(paths);
+  ASSERT_EQ(SendMessageW(log_, EM_GETLINECOUNT, 0, 0), 16);
+  EXPECT_EQ(Lines(WindowText(log_))[12], L"Error: Couldn't open HTML-file: " + paths[3]);
+  EXPECT_GT(SendMessageW(log_, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  for (const int line : {11, 12, 15}) EXPECT_TRUE(LineIsInView(line)) << "line " << line;
 }
 
 // A Rich Edit control takes 32767 characters unless told otherwise; a drop
