@@ -61,7 +61,7 @@ class CQuilletDlg {
   bool OnCommand(UINT id);
   void OnActivate(UINT state);
   bool OnNotify(const NMHDR& header, LPARAM lparam);
-  void OnContextMenu(HWND window, POINT at);
+  bool OnContextMenu(HWND window, POINT at);
 
   void AddSystemMenuEntries();
   void SetWritePng(bool on);

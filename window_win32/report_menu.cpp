@@ -34,8 +34,8 @@ bool PutOnClipboard(HWND owner, const std::wstring& text) {
 
 }  // namespace
 
-void CQuilletDlg::OnContextMenu(HWND window, POINT at) {
-  if (window != LogBox()) return;
+bool CQuilletDlg::OnContextMenu(HWND window, POINT at) {
+  if (window != LogBox()) return false;
   if (at.x == -1 && at.y == -1) {
     // From the keyboard: at the box's corner.
     RECT box{};
@@ -47,6 +47,7 @@ void CQuilletDlg::OnContextMenu(HWND window, POINT at) {
   AppendMenuW(menu, MF_STRING, resource_id::kCopyReportCommand, text.c_str());
   TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
   DestroyMenu(menu);
+  return true;
 }
 
 void CQuilletDlg::CopyReport() {
