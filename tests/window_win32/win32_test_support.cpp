@@ -274,28 +274,86 @@ MainDialogSetup TestSetup(const OpenedFiles& opened) {
   return setup;
 }
 
+namespace {
+
+// The thread the tests' windows run on. One for the whole run, as a
+// program has: Wine's window system keeps state per thread, and a thread
+// per window churns it.
+class WindowThread {
+ public:
+  static WindowThread& Get() {
+    static WindowThread thread;
+    return thread;
+  }
+
+  DWORD id() const { return id_; }
+
+  void Run(std::function<void()> job) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.push_back(std::move(job));
+    changed_.notify_all();
+  }
+
+ private:
+  WindowThread() {
+    thread_ = std::thread([this] {
+      id_ = GetCurrentThreadId();
+      std::unique_lock<std::mutex> lock(mutex_);
+      while (true) {
+        changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        std::function<void()> job = std::move(jobs_.front());
+        jobs_.erase(jobs_.begin());
+        lock.unlock();
+        job();
+        lock.lock();
+      }
+    });
+    while (id_ == 0) Sleep(1);
+  }
+
+  ~WindowThread() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+      changed_.notify_all();
+    }
+    thread_.join();
+  }
+
+  std::atomic<DWORD> id_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::function<void()>> jobs_;  // guarded by mutex_
+  bool stopping_ = false;                    // guarded by mutex_
+  std::thread thread_;
+};
+
+}  // namespace
+
 RunningDialog::RunningDialog(MainDialogSetup setup) {
-  thread_ = std::thread([this, setup = std::move(setup)]() mutable {
-    thread_id_ = GetCurrentThreadId();
+  WindowThread& thread = WindowThread::Get();
+  thread_id_ = thread.id();
+  thread.Run([outcome = outcome_, setup = std::move(setup)]() mutable {
     CQuilletDlg dialog(GetModuleHandleW(nullptr), std::move(setup));
-    result_ = dialog.DoModal();
-    ended_ = true;
+    outcome->result = dialog.DoModal();
+    outcome->ended = true;
   });
   // The dialog manager shows the window once its loop first runs idle.
   WaitFor([this] {
-    window_ = thread_id_ != 0 ? FindDialog(thread_id_, L"Quillet") : nullptr;
-    return window_ != nullptr || ended_;
+    window_ = FindDialog(thread_id_, L"Quillet");
+    return window_ != nullptr || outcome_->ended;
   });
 }
 
 RunningDialog::~RunningDialog() {
-  if (!ended_ && IsWindow(window_)) PostMessageW(window_, WM_COMMAND, IDCANCEL, 0);
-  thread_.join();
+  if (!outcome_->ended && IsWindow(window_)) PostMessageW(window_, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(WaitFor([this] { return outcome_->ended.load(); }, 30'000)) << "the window did not end";
 }
 
 std::optional<INT_PTR> RunningDialog::WaitForEnd(DWORD milliseconds) {
-  if (!WaitFor([this] { return ended_.load(); }, milliseconds)) return std::nullopt;
-  return result_.load();
+  if (!WaitFor([this] { return outcome_->ended.load(); }, milliseconds)) return std::nullopt;
+  return outcome_->result.load();
 }
 
 }  // namespace quillet::win32_testing

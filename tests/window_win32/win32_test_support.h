@@ -124,9 +124,10 @@ extern const wchar_t kTestSettingsKey[];
 // The program's setup with the test's settings key and opener.
 MainDialogSetup TestSetup(const OpenedFiles& opened);
 
-// The real main window, run by DoModal on a thread of its own, as the
-// program runs it on its only thread: the test stands outside it and
-// talks to it by messages, as the system and the shell do.
+// The real main window, run by DoModal as the program runs it on its only
+// thread: here on the one thread that runs every test's window, one after
+// the other. The test stands outside it and talks to it by messages, as
+// the system and the shell do.
 class RunningDialog {
  public:
   // Starts the dialog and waits until its window is shown.
@@ -145,10 +146,13 @@ class RunningDialog {
   std::optional<INT_PTR> WaitForEnd(DWORD milliseconds = 10'000);
 
  private:
-  std::thread thread_;
-  std::atomic<DWORD> thread_id_{0};
-  std::atomic<bool> ended_{false};
-  std::atomic<INT_PTR> result_{0};
+  DWORD thread_id_ = 0;
+  // Shared with the window's thread, which outlives any one dialog.
+  struct Outcome {
+    std::atomic<bool> ended{false};
+    std::atomic<INT_PTR> result{0};
+  };
+  std::shared_ptr<Outcome> outcome_ = std::make_shared<Outcome>();
   HWND window_ = nullptr;
 };
 
