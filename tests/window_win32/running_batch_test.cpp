@@ -144,7 +144,9 @@ TEST_F(RunningBatchTest, EveryStepReachesTheLogAndTheBarInOrder) {
     const std::wstring shown = WithCrLf(report);
     EXPECT_TRUE(WaitFor([&] { return WindowText(log_) == shown; })) << "file " << done;
     EXPECT_TRUE(WaitFor([&] { return PaintedWith(shown); })) << "file " << done;
-    EXPECT_EQ(SendMessageW(bar_, PBM_GETPOS, 0, 0), static_cast<LRESULT>(done));
+    // The bar's step may come in just after the text's.
+    EXPECT_TRUE(WaitFor([&] { return SendMessageW(bar_, PBM_GETPOS, 0, 0) == static_cast<LRESULT>(done); }))
+        << "file " << done;
     EXPECT_EQ(SendMessageW(bar_, PBM_GETRANGE, FALSE, 0), static_cast<LRESULT>(files.size()));
     // The latest line with text is in view.
     const auto latest = static_cast<int>(SendMessageW(log_, EM_GETLINECOUNT, 0, 0)) - 3;
