@@ -1,7 +1,9 @@
 // Quillet's two dialogs as data: the window and every control with its id,
-// window class, text, style and rectangle in dialog units. Both the Qt and
-// the Win32 window lay their dialogs out from these tables, so the numbers
-// live here once. Plain C++ only: a Windows build includes it as well.
+// window class, text, style and rectangle in dialog units. The Qt window
+// lays its dialogs out from these tables; on Windows the system builds them
+// from the templates in quillet.rc, and the Win32 window's layout test
+// holds those, as compiled, against these tables. Plain C++ only: a
+// Windows build includes it as well.
 #pragma once
 
 #include <cstdint>

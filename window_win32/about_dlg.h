@@ -1,5 +1,5 @@
 // The About box, built by the system from dialog template 100: the
-// program's name, its authors and what it does.
+// program's name and version, its authors and what it does.
 #pragma once
 
 #include <windows.h>

@@ -26,4 +26,14 @@ std::vector<std::string> DroppedPaths(HDROP drop) {
   return paths;
 }
 
+std::vector<std::string> FilesGivenAtStart(const wchar_t* command_line) {
+  std::vector<std::string> files;
+  int count = 0;
+  LPWSTR* arguments = CommandLineToArgvW(command_line, &count);
+  if (arguments == nullptr) return files;
+  for (int i = 1; i < count; ++i) files.push_back(Utf8FromWide(arguments[i]));
+  LocalFree(arguments);
+  return files;
+}
+
 }  // namespace quillet

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <string_view>
 
 namespace quillet {
@@ -11,18 +12,33 @@ namespace quillet {
 // naming it can be created. Stays loaded for the life of the process.
 bool LoadRichEdit20();
 
-// Lets the box hold a report of any length: by default a Rich Edit control
-// takes no more than 32767 characters and cuts the rest.
-void LiftTextLimit(HWND box);
+// Lets the box hold a report of any length (by default a Rich Edit control
+// takes no more than 32767 characters and cuts the rest), and has it tell
+// its dialog of mouse clicks (EN_MSGFILTER).
+void PrepareLogBox(HWND box);
 
 // Replaces the box's whole text; line feeds in `text` start new lines.
 void SetLogText(HWND box, std::wstring_view text);
 
-// Adds `text` at the end of the box and paints the box at once.
-void AppendLogText(HWND box, std::wstring_view text);
+// The colour failures are shown in; the rest of the report keeps the
+// system's window text colour.
+inline constexpr COLORREF kFailureColour = RGB(192, 0, 0);
 
-// Scrolls the view from the top so that the last `lines` lines stand at the
-// top of the box; with `lines` lines or fewer it stays at the top.
-void ScrollLastLinesToTop(HWND box, int lines);
+// Adds `text` at the end of the box, in `colour` or, with `automatic`, in
+// the system's colour, and leaves the view on the new end.
+void AppendLogText(HWND box, std::wstring_view text, bool automatic, COLORREF colour = 0);
+
+// The box's whole text, lines ended by CR LF.
+std::wstring LogText(HWND box);
+
+// The line under `point` (client coordinates of the box), counted from 0.
+int LogLineAt(HWND box, POINT point);
+
+// How many whole lines the box shows at once.
+int LinesInView(HWND box);
+
+// Scrolls the view from the top so that line `line` stands at the top of
+// the box, or as near as the box lets it.
+void ScrollLineToTop(HWND box, int line);
 
 }  // namespace quillet

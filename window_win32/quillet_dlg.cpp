@@ -1,54 +1,67 @@
 #include "window_win32/quillet_dlg.h"
 
+#include <richedit.h>
+#include <windowsx.h>
+
 #include "resources/resources.h"
-#include "window_win32/about_dlg.h"
-#include "window_win32/log_box.h"
-#include "window_win32/resource_text.h"
-#include "window_win32/system_menu.h"
 #include "resources/window_texts.h"
 #include "conversion/files/win32/wide_text_win32.h"
+#include "window_win32/about_dlg.h"
+#include "window_win32/log_box.h"
+#include "window_win32/png_setting.h"
+#include "window_win32/resource_text.h"
+#include "window_win32/system_menu.h"
 #include "window_win32/window_placement.h"
 
 namespace quillet {
 
 namespace {
 
+// Told to the window by its batch: steps are waiting.
+constexpr UINT kBatchStepsMessage = WM_APP + 1;
+// Told to the window by itself once it is up: the files given at start.
+constexpr UINT kStartFilesMessage = WM_APP + 2;
+
 HICON LoadAppIcon(HINSTANCE resources, int metric_x, int metric_y) {
   return static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(resource_id::kAppIcon), IMAGE_ICON,
                                        GetSystemMetrics(metric_x), GetSystemMetrics(metric_y), LR_SHARED));
 }
 
+bool OpenWithViewer(HWND owner, const std::wstring& path) {
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(owner, nullptr, path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  return result > 32;
+}
+
 }  // namespace
 
-CQuilletDlg::CQuilletDlg(HINSTANCE resources)
+MainDialogSetup ProgramSetup() {
+  MainDialogSetup setup;
+  setup.run_batch = [](const std::vector<std::string>& paths, BatchObserver& observer, const BatchOptions& options) {
+    RunDropBatch(paths, observer, options);
+  };
+  setup.open_file = OpenWithViewer;
+  return setup;
+}
+
+CQuilletDlg::CQuilletDlg(HINSTANCE resources, MainDialogSetup setup)
     : m_resources(resources),
+      m_setup(std::move(setup)),
       m_hIcon(LoadAppIcon(resources, SM_CXICON, SM_CYICON)),
       m_hSmallIcon(LoadAppIcon(resources, SM_CXSMICON, SM_CYSMICON)) {
   // The log box's class must exist before the template is created.
   LoadRichEdit20();
 }
 
-CQuilletDlg::~CQuilletDlg() {
-  if (m_hWnd != nullptr) DestroyWindow(m_hWnd);
-}
-
 INT_PTR CQuilletDlg::DoModal() {
-  m_modal = true;
   return DialogBoxParamW(m_resources, MAKEINTRESOURCEW(resource_id::kMainDialog), nullptr, DialogProc,
                          reinterpret_cast<LPARAM>(this));
 }
 
-HWND CQuilletDlg::Create() {
-  m_modal = false;
-  return CreateDialogParamW(m_resources, MAKEINTRESOURCEW(resource_id::kMainDialog), nullptr, DialogProc,
-                            reinterpret_cast<LPARAM>(this));
-}
-
 INT_PTR CALLBACK CQuilletDlg::DialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
-    auto* dialog = reinterpret_cast<CQuilletDlg*>(lparam);
     SetWindowLongPtrW(window, DWLP_USER, lparam);
-    dialog->m_hWnd = window;
+    reinterpret_cast<CQuilletDlg*>(lparam)->m_hWnd = window;
   }
   auto* dialog = reinterpret_cast<CQuilletDlg*>(GetWindowLongPtrW(window, DWLP_USER));
   if (dialog == nullptr) return FALSE;
@@ -65,7 +78,7 @@ INT_PTR CQuilletDlg::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_INITDIALOG:
       return OnInitDialog();
     case WM_SYSCOMMAND:
-      return OnSysCommand(static_cast<UINT>(wparam), lparam);
+      return OnSysCommand(static_cast<UINT>(wparam));
     case WM_PAINT:
       return OnPaint();
     case WM_QUERYDRAGICON:
@@ -74,12 +87,20 @@ INT_PTR CQuilletDlg::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       OnDropFiles(reinterpret_cast<HDROP>(wparam));
       return TRUE;
     case WM_COMMAND:
-      // "End" and Enter send IDOK, Esc and Close send IDCANCEL.
-      if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
-        Close(LOWORD(wparam));
-        return TRUE;
-      }
+      return OnCommand(LOWORD(wparam));
+    case WM_ACTIVATE:
+      OnActivate(LOWORD(wparam));
       return FALSE;
+    case WM_NOTIFY:
+      return OnNotify(*reinterpret_cast<const NMHDR*>(lparam), lparam);
+    case WM_CONTEXTMENU:
+      return OnContextMenu(reinterpret_cast<HWND>(wparam), {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+    case kBatchStepsMessage:
+      OnBatchSteps();
+      return TRUE;
+    case kStartFilesMessage:
+      StartBatch(std::move(m_setup.start_files));
+      return TRUE;
     case WM_HELP:
       // There is no help: F1 does nothing.
       return TRUE;
@@ -88,36 +109,49 @@ INT_PTR CQuilletDlg::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
-void CQuilletDlg::Close(int result) {
-  if (m_modal) {
-    EndDialog(m_hWnd, result);
-  } else {
-    DestroyWindow(m_hWnd);
-  }
-}
-
 BOOL CQuilletDlg::OnInitDialog() {
   CentreWindow(m_hWnd, WorkAreaOf(m_hWnd));
-  AddAboutEntry();
+  m_writePng = LoadWritePng(m_setup.settings_key);
+  AddSystemMenuEntries();
   SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
   DragAcceptFiles(m_hWnd, TRUE);
-  LiftTextLimit(LogBox());
+  PrepareLogBox(LogBox());
   SetLogText(LogBox(), WideFromUtf8(WelcomeText()));
+  m_batch.emplace(m_hWnd, kBatchStepsMessage);
+  if (!m_setup.start_files.empty()) PostMessageW(m_hWnd, kStartFilesMessage, 0, 0);
   // The focus goes where the template puts it: on "End".
   return TRUE;
 }
 
-void CQuilletDlg::AddAboutEntry() {
-  AppendAboutEntry(GetSystemMenu(m_hWnd, FALSE), resource_id::kAboutCommand,
-                   LoadResourceString(m_resources, resource_id::kAboutMenuText));
+void CQuilletDlg::AddSystemMenuEntries() {
+  HMENU menu = GetSystemMenu(m_hWnd, FALSE);
+  AppendPngEntry(menu, resource_id::kPngCommand, LoadResourceString(m_resources, resource_id::kPngMenuText),
+                 m_writePng);
+  AppendAboutEntry(menu, resource_id::kAboutCommand, LoadResourceString(m_resources, resource_id::kAboutMenuText));
 }
 
-bool CQuilletDlg::OnSysCommand(UINT id, LPARAM) {
-  if ((id & 0xFFF0) != resource_id::kAboutCommand) return false;
-  CAboutDlg about(m_resources);
-  about.DoModal(m_hWnd);
-  return true;
+bool CQuilletDlg::OnSysCommand(UINT id) {
+  switch (id & 0xFFF0) {
+    case resource_id::kAboutCommand: {
+      CAboutDlg about(m_resources);
+      about.DoModal(m_hWnd);
+      return true;
+    }
+    case resource_id::kPngCommand:
+      SetWritePng(!m_writePng);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The choice holds for the next drop; a batch under way keeps its own.
+void CQuilletDlg::SetWritePng(bool on) {
+  m_writePng = on;
+  SaveWritePng(m_setup.settings_key, on);
+  CheckMenuItem(GetSystemMenu(m_hWnd, FALSE), resource_id::kPngCommand,
+                MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
 }
 
 bool CQuilletDlg::OnPaint() {
@@ -135,6 +169,40 @@ bool CQuilletDlg::OnPaint() {
 }
 
 HICON CQuilletDlg::OnQueryDragIcon() const { return m_hIcon; }
+
+bool CQuilletDlg::OnCommand(UINT id) {
+  switch (id) {
+    // "End" and Enter send IDOK, Esc and Close send IDCANCEL.
+    case IDOK:
+    case IDCANCEL:
+      End(static_cast<int>(id));
+      return true;
+    case resource_id::kCopyReportCommand:
+      CopyReport();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// During a batch the window ends once the page in hand is finished, so no
+// page is left half-written.
+void CQuilletDlg::End(int result) {
+  if (m_batch && m_batch->IsRunning()) {
+    m_ending = result;
+    m_batch->Stop();
+    return;
+  }
+  EndDialog(m_hWnd, result);
+}
+
+// A viewer opened from the log comes up above the window, which stays on
+// top of others again once the user comes back to it.
+void CQuilletDlg::OnActivate(UINT state) {
+  if (state == WA_INACTIVE) return;
+  if (GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) return;
+  SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
 
 HWND CQuilletDlg::LogBox() const { return GetDlgItem(m_hWnd, resource_id::kLogBox); }
 

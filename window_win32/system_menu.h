@@ -1,4 +1,5 @@
-// The About entry at the end of a window's system menu.
+// The window's own entries at the end of its system menu: the PNG check
+// entry and the About entry, each after a separator.
 #pragma once
 
 #include <windows.h>
@@ -11,5 +12,9 @@ namespace quillet {
 // returns true. An empty text adds nothing, not even the separator, and
 // returns false.
 bool AppendAboutEntry(HMENU menu, UINT command, std::wstring_view text);
+
+// Appends a separator and the check entry `text` with `command`, checked
+// when `checked`; an empty text adds nothing and returns false.
+bool AppendPngEntry(HMENU menu, UINT command, std::wstring_view text, bool checked);
 
 }  // namespace quillet

@@ -1,15 +1,20 @@
 // Takes the documentation's pictures of the real Windows window: the main
-// window after a drop of a few files, and the About box. Run it under a
-// desktop the system draws itself (frames and captions included):
+// window after a batch of a few files, two of which fail, and the About
+// box. The window runs as the program runs it, a modal dialog, here on a
+// thread of its own, given the files at its start. Run it under a desktop
+// the system draws itself (frames and captions included):
 //   quillet-windows-screenshots.exe OUTPUT-FOLDER
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "conversion/files/win32/wide_text_win32.h"
 #include "window_win32/quillet_dlg.h"
 #include "window_win32/window_picture.h"
 
@@ -32,8 +37,8 @@ bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
   return CloseHandle(file) && ok;
 }
 
-// The files of the drop, written afresh: two pages, a page cut short and a
-// file that is no page.
+// The files of the batch, written afresh: two pages, a page cut short and
+// a file that is no page.
 std::vector<std::wstring> WriteDroppedFiles(const std::wstring& folder) {
   const std::pair<const wchar_t*, std::string> files[] = {
       {L"shot-0412.html", SmallPage()},
@@ -49,49 +54,49 @@ std::vector<std::wstring> WriteDroppedFiles(const std::wstring& folder) {
   return paths;
 }
 
-// The drop as the shell hands it over: a DROPFILES block with wide paths.
-HDROP MakeDrop(const std::vector<std::wstring>& paths) {
-  std::wstring list;
-  for (const std::wstring& path : paths) list += path + L'\0';
-  list += L'\0';
-  HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
-  if (memory == nullptr) return nullptr;
-  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-  drop->pFiles = sizeof(DROPFILES);
-  drop->fWide = TRUE;
-  CopyMemory(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
-  GlobalUnlock(memory);
-  return static_cast<HDROP>(memory);
+std::wstring ControlText(HWND control) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+  return text;
 }
 
-// Lets the window system draw everything that is pending.
-void Settle() {
-  for (int round = 0; round < 10; ++round) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    Sleep(50);
-  }
-}
+struct DialogSearch {
+  const wchar_t* caption;
+  HWND found = nullptr;
+};
 
-std::wstring g_about_picture;
-bool g_about_saved = false;
-
-BOOL CALLBACK SaveAndCloseAbout(HWND window, LPARAM main) {
-  if (window == reinterpret_cast<HWND>(main) || GetWindow(window, GW_OWNER) != reinterpret_cast<HWND>(main)) {
-    return TRUE;
-  }
-  Settle();
-  g_about_saved = quillet::SaveWindowPicture(window, g_about_picture);
-  EndDialog(window, IDOK);
+BOOL CALLBACK MatchDialog(HWND window, LPARAM search_address) {
+  auto& search = *reinterpret_cast<DialogSearch*>(search_address);
+  if (!IsWindowVisible(window) || ControlText(window) != search.caption) return TRUE;
+  search.found = window;
   return FALSE;
 }
 
-HWND g_main = nullptr;
-
-void CALLBACK OnAboutOpen(HWND, UINT, UINT_PTR timer, DWORD) {
-  KillTimer(nullptr, timer);
-  EnumThreadWindows(GetCurrentThreadId(), SaveAndCloseAbout, reinterpret_cast<LPARAM>(g_main));
+// The visible window of `thread` captioned `caption`, waited for up to ten
+// seconds.
+HWND AwaitWindow(DWORD thread, const wchar_t* caption) {
+  for (int round = 0; round < 1000; ++round) {
+    DialogSearch search{caption};
+    EnumThreadWindows(thread, MatchDialog, reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr) return search.found;
+    Sleep(10);
+  }
+  return nullptr;
 }
+
+// Waits until the batch is over: its count line is in the log and the
+// window takes files again.
+bool AwaitBatchEnd(HWND main) {
+  for (int round = 0; round < 1000; ++round) {
+    const bool counted = ControlText(GetDlgItem(main, 1000)).find(L"--- Converted") != std::wstring::npos;
+    if (counted && (GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+// What is drawn is on the screen once the window has been quiet a while.
+void Settle() { Sleep(500); }
 
 }  // namespace
 
@@ -110,21 +115,36 @@ int wmain(int argc, wchar_t* argv[]) {
   const std::vector<std::wstring> paths = WriteDroppedFiles(captures);
   if (paths.empty()) return 1;
 
-  quillet::CQuilletDlg dialog(GetModuleHandleW(nullptr));
-  g_main = dialog.Create();
-  if (g_main == nullptr) return 1;
-  Settle();
-  SendMessageW(g_main, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
-  Settle();
-  const bool main_saved = quillet::SaveWindowPicture(g_main, output + L"\\windows-main-window.png");
-
-  g_about_picture = output + L"\\windows-about-box.png";
-  SetTimer(nullptr, 0, 200, OnAboutOpen);
-  SendMessageW(g_main, WM_SYSCOMMAND, 0x10, 0);
+  quillet::MainDialogSetup setup = quillet::ProgramSetup();
+  // A key of its own: the user's choice of PNGs is not this program's.
+  setup.settings_key = L"Software\\Quillet screenshots";
+  for (const std::wstring& path : paths) setup.start_files.push_back(quillet::Utf8FromWide(path));
+  std::atomic<DWORD> window_thread{0};
+  std::thread window([&window_thread, &setup] {
+    window_thread = GetCurrentThreadId();
+    quillet::CQuilletDlg dialog(GetModuleHandleW(nullptr), std::move(setup));
+    dialog.DoModal();
+  });
+  while (window_thread == 0) Sleep(1);
+  HWND main = AwaitWindow(window_thread, L"Quillet");
+  bool main_saved = false;
+  bool about_saved = false;
+  if (main != nullptr && AwaitBatchEnd(main)) {
+    Settle();
+    main_saved = quillet::SaveWindowPicture(main, output + L"\\windows-main-window.png");
+    SendNotifyMessageW(main, WM_SYSCOMMAND, 0x10, 0);
+    if (HWND about = AwaitWindow(window_thread, L"Info")) {
+      Settle();
+      about_saved = quillet::SaveWindowPicture(about, output + L"\\windows-about-box.png");
+      PostMessageW(about, WM_COMMAND, IDOK, 0);
+    }
+  }
+  if (main != nullptr) PostMessageW(main, WM_COMMAND, IDCANCEL, 0);
+  window.join();
 
   for (const std::wstring& path : paths) DeleteFileW(path.c_str());
   for (const wchar_t* made : {L"shot-0412.bmp", L"shot-0413.bmp"}) DeleteFileW((captures + L"\\" + made).c_str());
   RemoveDirectoryW(captures.c_str());
   CoUninitialize();
-  return main_saved && g_about_saved ? 0 : 1;
+  return main_saved && about_saved ? 0 : 1;
 }

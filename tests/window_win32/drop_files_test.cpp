@@ -1,11 +1,13 @@
 // Dropping files onto the main window: a WM_DROPFILES with a drop built as
-// the shell builds it. The report in the log box, the progress bar, the
-// last lines at the top, the bitmaps written and the repaints on the way.
+// the shell builds it. The report in the log box, failures in their
+// colour, the progress bar, the lines left in view, the bitmaps written
+// and the repaints on the way.
 #include <windows.h>
 #include <commctrl.h>
 #include <richedit.h>
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,28 +42,20 @@ struct Scroll {
   LPARAM lines;
 };
 
-// What the log box and the progress bar showed each time they were
-// painted, and how the box was told to scroll, recorded by putting a
-// window procedure in front of theirs.
-struct Seen {
-  std::vector<std::wstring> log_texts;
-  std::vector<LRESULT> bar_positions;
-  std::vector<Scroll> scrolls;
-};
-
-Seen g_seen;
+// How the box was told to scroll, recorded by putting a window procedure
+// in front of its own. The procedure runs on the window's thread, the test
+// reads on its own.
+std::mutex g_scrolls_mutex;
+std::vector<Scroll> g_scrolls;
 WNDPROC g_log_procedure = nullptr;
-WNDPROC g_bar_procedure = nullptr;
 
-LRESULT CALLBACK RecordLogPaint(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_PAINT) g_seen.log_texts.push_back(WindowText(window));
-  if (message == EM_LINESCROLL) g_seen.scrolls.push_back({SendMessageW(window, EM_GETFIRSTVISIBLELINE, 0, 0), lparam});
+LRESULT CALLBACK RecordLogScroll(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == EM_LINESCROLL) {
+    const Scroll scroll{SendMessageW(window, EM_GETFIRSTVISIBLELINE, 0, 0), lparam};
+    const std::lock_guard<std::mutex> lock(g_scrolls_mutex);
+    g_scrolls.push_back(scroll);
+  }
   return CallWindowProcW(g_log_procedure, window, message, wparam, lparam);
-}
-
-LRESULT CALLBACK RecordBarPaint(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_PAINT) g_seen.bar_positions.push_back(SendMessageW(window, PBM_GETPOS, 0, 0));
-  return CallWindowProcW(g_bar_procedure, window, message, wparam, lparam);
 }
 
 class DropFilesTest : public OpenMainDialog {
@@ -73,38 +67,69 @@ class DropFilesTest : public OpenMainDialog {
     Record();
   }
 
+  // Drops `paths` as the shell does and waits until the batch is over:
+  // the window takes files again.
   void Drop(const std::vector<std::wstring>& paths) {
     HDROP drop = MakeDrop(paths);
     ASSERT_NE(drop, nullptr);
     SendMessageW(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    ASSERT_TRUE(WaitFor([this] { return (GetWindowLongPtrW(window_, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0; }));
   }
 
-  // The last five lines of a report stand at the top: the box was told to
-  // scroll from its first line by the count of lines less five. How far
-  // it goes is the control's: one that keeps its last page full stops
-  // there, so what is checked of the view is that the last line is in it.
+  // Line `line` stands at the top: the box was told to scroll from its
+  // first line by `line`. How far it goes is the control's: one that
+  // keeps its last page full stops there, so what is checked of the view
+  // is that the line is in it.
+  void ExpectLineAtTheTop(int line) {
+    std::vector<Scroll> scrolls;
+    {
+      const std::lock_guard<std::mutex> lock(g_scrolls_mutex);
+      scrolls = g_scrolls;
+    }
+    ASSERT_EQ(scrolls.size(), 1u);
+    EXPECT_EQ(scrolls[0].from_line, 0);
+    EXPECT_EQ(scrolls[0].lines, line);
+    const auto first_visible = static_cast<int>(SendMessageW(log_, EM_GETFIRSTVISIBLELINE, 0, 0));
+    EXPECT_LE(first_visible, line);
+    EXPECT_TRUE(LineIsInView(line));
+  }
+
+  // The last five lines of a report stand at the top, the count among them.
   void ExpectLastLinesAtTheTop(int lines) {
     EXPECT_EQ(SendMessageW(log_, EM_GETLINECOUNT, 0, 0), lines);
-    ASSERT_EQ(g_seen.scrolls.size(), 1u);
-    EXPECT_EQ(g_seen.scrolls[0].from_line, 0);
-    EXPECT_EQ(g_seen.scrolls[0].lines, lines - 5);
-    const auto first_visible = static_cast<int>(SendMessageW(log_, EM_GETFIRSTVISIBLELINE, 0, 0));
-    EXPECT_LE(first_visible, lines - 5);
-    POINTL last_line{};
-    const LRESULT last_line_start = SendMessageW(log_, EM_LINEINDEX, static_cast<WPARAM>(lines - 1), 0);
-    SendMessageW(log_, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&last_line), last_line_start);
+    ExpectLineAtTheTop(lines - 5);
+    EXPECT_TRUE(LineIsInView(lines - 1));
+  }
+
+  bool LineIsInView(int line) {
+    POINTL start{};
+    const LRESULT line_start = SendMessageW(log_, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    SendMessageW(log_, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&start), line_start);
     RECT view{};
     GetClientRect(log_, &view);
-    EXPECT_GE(last_line.y, 0);
-    EXPECT_LT(last_line.y, view.bottom);
+    return start.y >= 0 && start.y < view.bottom;
+  }
+
+  // Whether line `line` of the box is shown in the failures' colour; every
+  // character of a line has the colour of its first.
+  bool InFailureColour(int line) {
+    const auto start = static_cast<LONG>(SendMessageW(log_, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+    SendMessageW(log_, EM_SETSEL, start, start + 1);
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof format;
+    SendMessageW(log_, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    return (format.dwEffects & CFE_AUTOCOLOR) == 0 && format.crTextColor == RGB(192, 0, 0);
   }
 
   void Record() {
-    g_seen = {};
+    ForgetScrolls();
     g_log_procedure = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(log_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordLogPaint)));
-    g_bar_procedure = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(bar_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordBarPaint)));
+        SetWindowLongPtrW(log_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordLogScroll)));
+  }
+
+  void ForgetScrolls() {
+    const std::lock_guard<std::mutex> lock(g_scrolls_mutex);
+    g_scrolls.clear();
   }
 
   TempFolder folder_;
@@ -173,8 +198,15 @@ TEST_F(DropFilesTest, ReportsEveryFileAndConvertsThePages) {
   EXPECT_EQ(range.iHigh, 7);
   EXPECT_EQ(SendMessageW(bar_, PBM_GETPOS, 0, 0), 7);
 
-  ExpectLastLinesAtTheTop(static_cast<int>(expected.size()));
+  // The first failure stands at the top, plainly in view at the end.
+  EXPECT_EQ(SendMessageW(log_, EM_GETLINECOUNT, 0, 0), static_cast<LRESULT>(expected.size()));
+  ExpectLineAtTheTop(5);
   EXPECT_GT(SendMessageW(log_, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  for (std::size_t line = 0; line < expected.size(); ++line) {
+    if (expected[line].empty()) continue;
+    const bool failure = expected[line].starts_with(L"Error: ") || expected[line].starts_with(L"No html-file: ");
+    EXPECT_EQ(InFailureColour(static_cast<int>(line)), failure) << "line " << line;
+  }
 
   std::string bitmap;
   for (const std::wstring& written : {folder_.File(L"shot.bmp"), folder_.File(L"\u00dcbersicht \u03a9 \u65e5\u672c.bmp"),
@@ -189,25 +221,6 @@ TEST_F(DropFilesTest, ReportsEveryFileAndConvertsThePages) {
   std::vector<std::wstring> sorted = entries;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(FolderEntries(folder_.path()), sorted);
-
-  // Every step was on the screen before the next one began: the box was
-  // painted with the report up to each of its lines, the bar at each of
-  // its positions.
-  std::set<std::size_t> painted_up_to;
-  for (const std::wstring& text : g_seen.log_texts) {
-    const std::vector<std::wstring> shown = Lines(text);
-    const auto last = std::find_if(shown.rbegin(), shown.rend(), [](const std::wstring& line) { return !line.empty(); });
-    if (last != shown.rend()) painted_up_to.insert(static_cast<std::size_t>(shown.rend() - last) - 1);
-  }
-  for (std::size_t line = 0; line < expected.size(); ++line) {
-    if (expected[line].empty()) continue;
-    EXPECT_TRUE(painted_up_to.count(line)) << "never painted up to line " << line;
-  }
-  for (LRESULT position = 1; position <= 7; ++position) {
-    EXPECT_NE(std::find(g_seen.bar_positions.begin(), g_seen.bar_positions.end(), position),
-              g_seen.bar_positions.end())
-        << "never painted at " << position;
-  }
 }
 
 TEST_F(DropFilesTest, SinglePageEndsWithOneOfOne) {
@@ -228,7 +241,7 @@ TEST_F(DropFilesTest, NewDropReplacesTheLogAndResetsTheBar) {
   const std::wstring first = folder_.File(L"first.txt");
   const std::wstring second = folder_.File(L"second.txt");
   Drop({first, second});
-  g_seen.scrolls.clear();
+  ForgetScrolls();
   Drop({second});
   const std::vector<std::wstring> expected = {
       L"1 files to convert...", L"", L"No html-file: " + second, L"", L"", L"--- Converted 0 of 1 files! ---",
@@ -238,7 +251,31 @@ TEST_F(DropFilesTest, NewDropReplacesTheLogAndResetsTheBar) {
   SendMessageW(bar_, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
   EXPECT_EQ(range.iHigh, 1);
   EXPECT_EQ(SendMessageW(bar_, PBM_GETPOS, 0, 0), 1);
-  ExpectLastLinesAtTheTop(6);
+  // The whole report fits the box: it stays at the top, failure and count
+  // in view.
+  {
+    const std::lock_guard<std::mutex> lock(g_scrolls_mutex);
+    EXPECT_TRUE(g_scrolls.empty());
+  }
+  EXPECT_EQ(SendMessageW(log_, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  EXPECT_TRUE(LineIsInView(2));
+  EXPECT_TRUE(LineIsInView(5));
+}
+
+// A failure a few lines before the count: the count line stands at the
+// bottom of the box, the failure above it, both in view.
+TEST_F(DropFilesTest, FirstFailureAndCountLineAreBothInView) {
+  std::vector<std::wstring> paths;
+  for (const wchar_t* name : {L"p1.html", L"p2.html", L"p3.html"}) {
+    paths.push_back(folder_.File(name));
+    ASSERT_TRUE(WriteFileBytes(paths.back(), DirectPage()));
+  }
+  paths.push_back(folder_.File(L"missing.html"));
+  Drop(paths);
+  ASSERT_EQ(SendMessageW(log_, EM_GETLINECOUNT, 0, 0), 16);
+  EXPECT_EQ(Lines(WindowText(log_))[12], L"Error: Couldn't open HTML-file: " + paths[3]);
+  EXPECT_GT(SendMessageW(log_, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  for (const int line : {11, 12, 15}) EXPECT_TRUE(LineIsInView(line)) << "line " << line;
 }
 
 // A Rich Edit control takes 32767 characters unless told otherwise; a drop

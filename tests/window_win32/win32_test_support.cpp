@@ -3,17 +3,10 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 
 namespace quillet::win32_testing {
-
-void PumpMessages() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
 
 std::wstring WindowText(HWND window) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)), L'\0');
@@ -67,16 +60,6 @@ HDROP MakeDrop(const std::vector<std::wstring>& paths) {
   }
   GlobalUnlock(memory);
   return static_cast<HDROP>(memory);
-}
-
-std::wstring LogLine(HWND log_box, int line) {
-  // EM_GETLINE takes the buffer's size in its first word.
-  std::wstring text(4096, L'\0');
-  text[0] = static_cast<wchar_t>(text.size());
-  const auto length = SendMessageW(log_box, EM_GETLINE, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<std::size_t>(length));
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
-  return text;
 }
 
 std::string DirectPage() {
@@ -164,6 +147,213 @@ std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
   FindClose(search);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds) {
+  const ULONGLONG until = GetTickCount64() + milliseconds;
+  while (!condition()) {
+    if (GetTickCount64() > until) return false;
+    Sleep(5);
+  }
+  return true;
+}
+
+namespace {
+
+struct DialogSearch {
+  const std::wstring& caption;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchDialog(HWND window, LPARAM search_address) {
+  auto& search = *reinterpret_cast<DialogSearch*>(search_address);
+  if (ClassName(window) != L"#32770" || !IsWindowVisible(window) || WindowText(window) != search.caption) return TRUE;
+  search.found = window;
+  return FALSE;
+}
+
+}  // namespace
+
+HWND FindDialog(DWORD thread, const std::wstring& caption) {
+  DialogSearch search{caption};
+  EnumThreadWindows(thread, MatchDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND FocusOf(DWORD thread) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+}
+
+struct PacedBatch::State {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t allowed = 0;
+  std::size_t done = 0;
+  BatchOptions options;
+};
+
+namespace {
+
+// Passes every call on, and holds after each file until it is let go.
+class PacingObserver : public BatchObserver {
+ public:
+  PacingObserver(BatchObserver& window, PacedBatch::State& state) : window_(window), state_(state) {}
+
+  void Started(std::size_t total) override { window_.Started(total); }
+  void Appended(std::string_view text) override { window_.Appended(text); }
+  void Converted(const std::string& output_path) override { window_.Converted(output_path); }
+  void Advanced(std::size_t done) override {
+    window_.Advanced(done);
+    std::unique_lock<std::mutex> lock(state_.mutex);
+    state_.done = done;
+    state_.changed.notify_all();
+    state_.changed.wait(lock, [&] { return state_.allowed >= done; });
+  }
+  bool StopRequested() override { return window_.StopRequested(); }
+
+ private:
+  BatchObserver& window_;
+  PacedBatch::State& state_;
+};
+
+}  // namespace
+
+PacedBatch::PacedBatch() : state_(std::make_shared<State>()) {}
+
+PacedBatch::~PacedBatch() { LetAll(); }
+
+BatchRunner PacedBatch::Runner() const {
+  return [state = state_](const std::vector<std::string>& paths, BatchObserver& observer, const BatchOptions& options) {
+    {
+      const std::lock_guard<std::mutex> lock(state->mutex);
+      state->options = options;
+      state->done = 0;
+    }
+    PacingObserver paced(observer, *state);
+    RunDropBatch(paths, paced, options);
+  };
+}
+
+void PacedBatch::Let(std::size_t files) {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->allowed = std::min<std::size_t>(state_->allowed + files, 1'000'000);
+  state_->changed.notify_all();
+}
+
+bool PacedBatch::WaitUntilDone(std::size_t done) {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  return state_->changed.wait_for(lock, std::chrono::seconds(10), [&] { return state_->done >= done; });
+}
+
+BatchOptions PacedBatch::LastOptions() const {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->options;
+}
+
+std::function<bool(HWND, const std::wstring&)> OpenedFiles::Opener() {
+  return [state = state_](HWND, const std::wstring& path) {
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    state->files.push_back(path);
+    return true;
+  };
+}
+
+std::vector<std::wstring> OpenedFiles::Files() const {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->files;
+}
+
+const wchar_t kTestSettingsKey[] = L"Software\\Quillet window tests";
+
+MainDialogSetup TestSetup(const OpenedFiles& opened) {
+  MainDialogSetup setup = ProgramSetup();
+  setup.settings_key = kTestSettingsKey;
+  setup.open_file = OpenedFiles(opened).Opener();
+  return setup;
+}
+
+namespace {
+
+// The thread the tests' windows run on. One for the whole run, as a
+// program has: Wine's window system keeps state per thread, and a thread
+// per window churns it.
+class WindowThread {
+ public:
+  static WindowThread& Get() {
+    static WindowThread thread;
+    return thread;
+  }
+
+  DWORD id() const { return id_; }
+
+  void Run(std::function<void()> job) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.push_back(std::move(job));
+    changed_.notify_all();
+  }
+
+ private:
+  WindowThread() {
+    thread_ = std::thread([this] {
+      id_ = GetCurrentThreadId();
+      std::unique_lock<std::mutex> lock(mutex_);
+      while (true) {
+        changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        std::function<void()> job = std::move(jobs_.front());
+        jobs_.erase(jobs_.begin());
+        lock.unlock();
+        job();
+        lock.lock();
+      }
+    });
+    while (id_ == 0) Sleep(1);
+  }
+
+  ~WindowThread() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+      changed_.notify_all();
+    }
+    thread_.join();
+  }
+
+  std::atomic<DWORD> id_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::function<void()>> jobs_;  // guarded by mutex_
+  bool stopping_ = false;                    // guarded by mutex_
+  std::thread thread_;
+};
+
+}  // namespace
+
+RunningDialog::RunningDialog(MainDialogSetup setup) {
+  WindowThread& thread = WindowThread::Get();
+  thread_id_ = thread.id();
+  thread.Run([outcome = outcome_, setup = std::move(setup)]() mutable {
+    CQuilletDlg dialog(GetModuleHandleW(nullptr), std::move(setup));
+    outcome->result = dialog.DoModal();
+    outcome->ended = true;
+  });
+  // The dialog manager shows the window once its loop first runs idle.
+  WaitFor([this] {
+    window_ = FindDialog(thread_id_, L"Quillet");
+    return window_ != nullptr || outcome_->ended;
+  });
+}
+
+RunningDialog::~RunningDialog() {
+  if (!outcome_->ended && IsWindow(window_)) PostMessageW(window_, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(WaitFor([this] { return outcome_->ended.load(); }, 30'000)) << "the window did not end";
+}
+
+std::optional<INT_PTR> RunningDialog::WaitForEnd(DWORD milliseconds) {
+  if (!WaitFor([this] { return outcome_->ended.load(); }, milliseconds)) return std::nullopt;
+  return outcome_->result.load();
 }
 
 }  // namespace quillet::win32_testing
