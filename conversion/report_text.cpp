@@ -76,6 +76,10 @@ std::string ReportName(std::string_view path) {
   return shown;
 }
 
+bool IsErrorLine(std::string_view line) { return line.starts_with("Error: "); }
+bool IsNoHtmlFileLine(std::string_view line) { return line.starts_with("No html-file: "); }
+bool IsFailureLine(std::string_view line) { return IsErrorLine(line) || IsNoHtmlFileLine(line); }
+
 std::string FilesToConvertLine(std::size_t total) { return std::to_string(total) + " files to convert...\n\n"; }
 
 std::string ConvertingLine(std::string_view path) { return Message("Converting: ", path) + "\n"; }

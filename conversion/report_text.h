@@ -19,6 +19,14 @@ namespace quillet {
 // Every other name is shown exactly as it is.
 std::string ReportName(std::string_view path);
 
+// How the report's lines begin. A file's name never starts a line (every
+// line break in a name is shown escaped), so a line's beginning is always
+// the batch's own text.
+bool IsErrorLine(std::string_view line);       // "Error: ...", a page that failed
+bool IsNoHtmlFileLine(std::string_view line);  // "No html-file: PATH", a file that is no page
+// Either: the lines a user must not miss.
+bool IsFailureLine(std::string_view line);
+
 // The lines of the batch.
 std::string FilesToConvertLine(std::size_t total);  // "N files to convert...\n\n"
 std::string ConvertingLine(std::string_view path);  // "Converting: PATH\n"

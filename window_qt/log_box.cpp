@@ -14,14 +14,13 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "conversion/report_text.h"
+#include "resources/resources.h"
+
 namespace quillet {
 
 namespace {
 
-// Every line of the report starts with the batch's own words: a file's
-// name is escaped so that it never starts a line of its own.
-bool IsErrorLine(const QString& line) { return line.startsWith(QLatin1String("Error: ")); }
-bool IsNoHtmlFileLine(const QString& line) { return line.startsWith(QLatin1String("No html-file: ")); }
 
 // Dark red: apart from the black of the report on any light background,
 // and still readable on it.
@@ -58,7 +57,7 @@ void LogBox::AppendText(const QString& text) {
 
 void LogBox::MarkFailuresFrom(QTextBlock line) {
   for (; line.isValid(); line = line.next()) {
-    if (!IsErrorLine(line.text()) && !IsNoHtmlFileLine(line.text())) continue;
+    if (!IsFailureLine(line.text().toStdString())) continue;
     QTextCursor cursor(line);
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     cursor.setCharFormat(FailureFormat());
@@ -96,9 +95,9 @@ void LogBox::ShowLineAtTop(int line) { verticalScrollBar()->setValue(std::max(0,
 
 int LogBox::FirstFailureLine() const {
   for (QTextBlock line = document()->firstBlock(); line.isValid(); line = line.next()) {
-    if (IsNoHtmlFileLine(line.text())) return line.blockNumber();
+    if (IsNoHtmlFileLine(line.text().toStdString())) return line.blockNumber();
     // An error is the message of the page named on the line above it.
-    if (IsErrorLine(line.text())) return std::max(0, line.blockNumber() - 1);
+    if (IsErrorLine(line.text().toStdString())) return std::max(0, line.blockNumber() - 1);
   }
   return -1;
 }
@@ -116,7 +115,7 @@ void LogBox::contextMenuEvent(QContextMenuEvent* event) {
   QMenu* menu = createStandardContextMenu(event->pos());
   menu->setAttribute(Qt::WA_DeleteOnClose);
   // A report of thousands of files is copied whole without selecting it.
-  auto* copy_report = new QAction(tr("Copy &Report"), menu);
+  auto* copy_report = new QAction(QString::fromUtf8(kCopyReportMenuText.data(), kCopyReportMenuText.size()), menu);
   copy_report->setObjectName(QStringLiteral("copyReport"));
   copy_report->setEnabled(!document()->isEmpty());
   connect(copy_report, &QAction::triggered, this,

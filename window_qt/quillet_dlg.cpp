@@ -25,7 +25,6 @@ namespace quillet {
 
 namespace {
 
-const QString kPngEntry = QStringLiteral("Write &PNG-files instead of BMP-files");
 const QString kPngSetting = QStringLiteral("WritePng");
 
 int ProgressValue(qint64 count) { return static_cast<int>(std::clamp<qint64>(count, 0, INT_MAX)); }
@@ -76,7 +75,7 @@ void CQuilletDlg::OnInitDialog(const QString& about_entry) {
 
 void CQuilletDlg::AddMenuEntries(const QString& about_entry) {
   system_menu_.AppendSeparator();
-  system_menu_.AppendCheckItem(kPngCommand, kPngEntry, writes_png_);
+  system_menu_.AppendCheckItem(resource_id::kPngCommand, TemplateText(kPngMenuText), writes_png_);
   if (about_entry.isEmpty()) return;
   system_menu_.AppendSeparator();
   system_menu_.AppendItem(resource_id::kAboutCommand, about_entry);
@@ -84,7 +83,7 @@ void CQuilletDlg::AddMenuEntries(const QString& about_entry) {
 
 void CQuilletDlg::SetWritesPng(bool png) {
   writes_png_ = png;
-  system_menu_.SetChecked(kPngCommand, png);
+  system_menu_.SetChecked(resource_id::kPngCommand, png);
   QSettings().setValue(kPngSetting, png);
 }
 
@@ -95,7 +94,7 @@ void CQuilletDlg::OnSysCommand(unsigned id) {
       about.exec();
       break;
     }
-    case kPngCommand: SetWritesPng(!writes_png_); break;
+    case resource_id::kPngCommand: SetWritesPng(!writes_png_); break;
     case sys_command::kMinimize: showMinimized(); break;
     case sys_command::kClose: close(); break;
     default: break;

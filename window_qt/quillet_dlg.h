@@ -25,10 +25,6 @@ namespace quillet {
 class LogBox;
 class ViewerInFront;
 
-// The system-menu command of the check entry that writes PNGs instead of
-// bitmaps.
-constexpr unsigned kPngCommand = 0x20;
-
 // What the main dialog is built with.
 struct MainDialogSetup {
   // String 101, the text of the system menu's About entry; when it is

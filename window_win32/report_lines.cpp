@@ -1,10 +1,8 @@
 #include "window_win32/report_lines.h"
 
-namespace quillet {
+#include "conversion/report_text.h"
 
-bool IsFailureLine(std::string_view line) {
-  return line.starts_with("Error: ") || line.starts_with("No html-file: ");
-}
+namespace quillet {
 
 std::vector<LogRun> SplitIntoRuns(std::string_view text) {
   std::vector<LogRun> runs;

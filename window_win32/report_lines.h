@@ -9,10 +9,6 @@
 
 namespace quillet {
 
-// A page's error ("Error: ...") or a file that is no page ("No html-file:
-// PATH"): the lines the user must not miss.
-bool IsFailureLine(std::string_view line);
-
 // A stretch of report text whose lines are all failures or all not.
 struct LogRun {
   std::string_view text;

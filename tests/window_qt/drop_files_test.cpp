@@ -333,7 +333,7 @@ void DropFilesTest::log_menu_copies_the_whole_report() {
 }
 
 void DropFilesTest::png_entry_makes_drops_write_pngs() {
-  dialog_->OnSysCommand(quillet::kPngCommand);
+  dialog_->OnSysCommand(quillet::resource_id::kPngCommand);
   QVERIFY(dialog_->WritesPng());
   const QString page = Write("shot.html", DirectPage());
 

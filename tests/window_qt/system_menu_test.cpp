@@ -26,7 +26,7 @@ using quillet::window_testing::Control;
 namespace {
 
 const QString kAboutEntry = QString::fromUtf8("&Info \xc3\xbc" "ber Quillet...");
-const QString kPngEntry = QStringLiteral("Write &PNG-files instead of BMP-files");
+const QString kPngEntry = QString::fromUtf8(quillet::kPngMenuText.data(), quillet::kPngMenuText.size());
 
 // What the About box showed while it was open.
 struct AboutSeen {
@@ -181,7 +181,7 @@ void SystemMenuTest::png_entry_is_off_at_first_and_remembered() {
   QSettings().clear();
   auto checked = [](const CQuilletDlg& dialog) {
     for (const SystemMenuItem& item : dialog.SystemMenuItems()) {
-      if (item.id == quillet::kPngCommand) return item.checkable && item.checked;
+      if (item.id == quillet::resource_id::kPngCommand) return item.checkable && item.checked;
     }
     return false;
   };
@@ -208,7 +208,7 @@ void SystemMenuTest::png_entry_is_off_at_first_and_remembered() {
     CQuilletDlg second;
     QVERIFY(second.WritesPng());
     QVERIFY(checked(second));
-    second.OnSysCommand(quillet::kPngCommand);
+    second.OnSysCommand(quillet::resource_id::kPngCommand);
     QVERIFY(!second.WritesPng());
   }
   CQuilletDlg third;
