@@ -25,7 +25,7 @@ enum class FileCommit {
   CannotReplace,  // the target's place could not be taken
 };
 
-class ReplacingFile : public ByteOutput {
+class ReplacingFile : public RewritableOutput {
  public:
   ReplacingFile() = default;
   ~ReplacingFile() override;
@@ -37,6 +37,7 @@ class ReplacingFile : public ByteOutput {
   // write, or when the folder takes no new file.
   bool Create(const std::string& target);
   bool Store(std::span<const std::uint8_t> bytes) override;
+  bool Rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
   // Closes the temporary file and moves it to the target.
   FileCommit Commit();
   // After a failed Create: the process had no descriptor left to give.

@@ -48,16 +48,16 @@ class ChosenReadingPage : public MemoryPage {
 
 }  // namespace
 
-MemoryConversion ConvertInMemory(const std::string& text, PlainLines plain_lines) {
+MemoryConversion ConvertInMemory(const std::string& text, PlainLines plain_lines, BitmapLayout layout) {
   ChosenReadingPage page(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), plain_lines);
   MemoryOutput output;
-  PageOutcome outcome = ConvertPage(page, output);
+  PageOutcome outcome = ConvertPage(page, output, layout);
   return {outcome, std::move(output.written)};
 }
 
-std::optional<Bytes> ConvertWithModel(const std::string& text) {
+std::optional<Bytes> ConvertWithModel(const std::string& text, BitmapLayout layout) {
   std::istringstream stream(text);
-  return model::ConvertStream(stream);
+  return model::ConvertStream(stream, layout);
 }
 
 Bytes ReadFileBytes(const std::string& path) {

@@ -136,6 +136,20 @@ bool ReplacingFile::Store(std::span<const std::uint8_t> bytes) {
   return !store_failed_;
 }
 
+bool ReplacingFile::Rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty() && !store_failed_) {
+    auto written = ::pwrite(descriptor_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      store_failed_ = true;
+    } else {
+      bytes = bytes.subspan(static_cast<std::size_t>(written));
+      offset += static_cast<std::uint64_t>(written);
+    }
+  }
+  return !store_failed_;
+}
+
 FileCommit ReplacingFile::Commit() {
   FileCommit outcome = FileCommit::WriteFailed;
   if (!store_failed_ && descriptor_ >= 0) {

@@ -112,6 +112,32 @@ bool ReplacingFile::Store(std::span<const std::uint8_t> bytes) {
   return !store_failed_;
 }
 
+// A write at an offset moves the file pointer too: it is put back, so
+// that later bytes are still stored at the end.
+bool ReplacingFile::Rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  if (store_failed_) return false;
+  LARGE_INTEGER end{};
+  if (!SetFilePointerEx(HandleOf(descriptor_), LARGE_INTEGER{}, &end, FILE_CURRENT)) {
+    store_failed_ = true;
+    return false;
+  }
+  while (!bytes.empty() && !store_failed_) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD written = 0;
+    const auto now = static_cast<DWORD>(bytes.size() < (1u << 30) ? bytes.size() : (1u << 30));
+    if (!WriteFile(HandleOf(descriptor_), bytes.data(), now, &written, &at) || written == 0) {
+      store_failed_ = true;
+    } else {
+      bytes = bytes.subspan(written);
+      offset += written;
+    }
+  }
+  if (!SetFilePointerEx(HandleOf(descriptor_), end, nullptr, FILE_BEGIN)) store_failed_ = true;
+  return !store_failed_;
+}
+
 FileCommit ReplacingFile::Commit() {
   const bool closed = ::_close(descriptor_) == 0;
   descriptor_ = -1;
