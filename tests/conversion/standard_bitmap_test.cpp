@@ -7,16 +7,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "conversion/bmp/standard_bitmap.h"
 #include "conversion/page/capture_page.h"
 #include "conversion/page_conversion.h"
 #include "tests/support/capture_pages.h"
-#include "tests/support/child_process.h"
 #include "tests/support/picture_model.h"
 #include "tests/support/temp_dir.h"
+
+#if !defined(_WIN32)
+#include <unistd.h>
+
+#include "tests/support/child_process.h"
+#endif
 
 namespace quillet {
 namespace {
@@ -204,6 +208,7 @@ TEST(StandardBitmap, RowsStopWhereTheHeaderCanStateNoLargerFile) {
   EXPECT_EQ(extent.check(), PictureCheck::TooManyBytes);
 }
 
+#if !defined(_WIN32)
 // The same pictures as files, read by ImageMagick, which warns where a
 // bitmap is not what it says.
 TEST(StandardBitmap, ImageMagickReadsEveryBitmapWithoutAWarning) {
@@ -224,6 +229,7 @@ TEST(StandardBitmap, ImageMagickReadsEveryBitmapWithoutAWarning) {
     EXPECT_TRUE(run.exited && run.exit_code == 0) << "identify refuses or warns";
   }
 }
+#endif
 
 }  // namespace
 }  // namespace quillet

@@ -37,6 +37,16 @@ Bytes BmpHeader(std::uint32_t width, std::uint32_t height) {
   return header;
 }
 
+Bytes StandardBmpHeader(std::uint32_t width, std::uint32_t rows) {
+  Bytes header = BmpHeader(width, rows);
+  const auto image = static_cast<std::uint32_t>((std::uint64_t{width} * 3 + 3) / 4 * 4 * rows);
+  for (int i = 0; i < 4; ++i) {
+    header[2 + i] = static_cast<std::uint8_t>((image + 54) >> (8 * i));
+    header[34 + i] = static_cast<std::uint8_t>(image >> (8 * i));
+  }
+  return header;
+}
+
 namespace {
 
 class ChosenReadingPage : public MemoryPage {

@@ -40,6 +40,9 @@ std::string PageText(std::uint32_t width, std::uint32_t height, std::uint8_t for
 
 // The 54-byte header of an unpadded bitmap of these sizes.
 Bytes BmpHeader(std::uint32_t width, std::uint32_t height);
+// The 54-byte header of a standard bitmap of `width` x `rows` pixels, its
+// rows padded to four bytes.
+Bytes StandardBmpHeader(std::uint32_t width, std::uint32_t rows);
 
 // `count` bytes that change from one to the next and repeat only after
 // many rows, so that no two pixels of a small picture look alike.
