@@ -33,11 +33,16 @@ const std::string& Page(int mode, bool packed) {
   return entry->second;
 }
 
-class Discard : public quillet::ByteOutput {
+// Counts the bytes, and takes the bitmap's header, written last, in place
+// of the first ones.
+class Discard : public quillet::RewritableOutput {
  public:
   bool Store(std::span<const std::uint8_t> bytes) override {
     stored += bytes.size();
     return true;
+  }
+  bool Rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    return offset + bytes.size() <= stored;
   }
   std::size_t stored = 0;
 };

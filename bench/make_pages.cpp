@@ -1,6 +1,7 @@
 // make-pages FOLDER: writes the pages that the whole-process benchmarks
 // time, the same bytes on every run: the 1920x1080 picture in every colour
 // mode, packed and unpacked, the Direct page with CR LF line ends, a
+// 1366x768 picture in every mode, whose bitmap rows need padding, a
 // run-length bomb, and the picture as a plain PPM for general image tools.
 #include <cstdio>
 #include <fstream>
@@ -12,6 +13,9 @@ namespace {
 
 constexpr std::uint32_t kWidth = 1920;
 constexpr std::uint32_t kHeight = 1080;
+// One of the commonest laptop screens: 3 x 1366 is no multiple of four.
+constexpr std::uint32_t kLaptopWidth = 1366;
+constexpr std::uint32_t kLaptopHeight = 768;
 
 bool Write(const std::string& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -20,11 +24,12 @@ bool Write(const std::string& path, const std::string& text) {
   return static_cast<bool>(file);
 }
 
-// direct-1080p.html, grey4-packed-1080p.html, direct-crlf-1080p.html, ...
-std::string PageName(quillet::ColourMode mode, bool packed, bool crlf) {
+// direct-1080p.html, grey4-packed-1080p.html, direct-crlf-1080p.html,
+// grey2-768p.html, ...
+std::string PageName(quillet::ColourMode mode, bool packed, bool crlf, const char* size = "1080p") {
   static const char* const kModeNames[] = {"direct", "chroma420", "grey8", "grey4", "grey2"};
-  return std::string(kModeNames[static_cast<int>(mode)]) + (packed ? "-packed" : "") + (crlf ? "-crlf" : "") +
-         "-1080p.html";
+  return std::string(kModeNames[static_cast<int>(mode)]) + (packed ? "-packed" : "") + (crlf ? "-crlf" : "") + "-" +
+         size + ".html";
 }
 
 }  // namespace
@@ -42,6 +47,8 @@ int main(int argc, char** argv) {
       const auto colour_mode = static_cast<ColourMode>(mode);
       written = written && Write(folder + PageName(colour_mode, packed, false),
                                  quillet::bench::CapturePage(colour_mode, packed, kWidth, kHeight));
+      written = written && Write(folder + PageName(colour_mode, packed, false, "768p"),
+                                 quillet::bench::CapturePage(colour_mode, packed, kLaptopWidth, kLaptopHeight));
     }
   }
   written = written &&

@@ -20,6 +20,8 @@ constexpr const char* kUsage =
     "in the order given, and reports each file. Files not named *.html are skipped.\n"
     "\n"
     "      --png      write NAME.png, a PNG of the picture, instead of NAME.bmp\n"
+    "      --unpadded write the bitmap of older tools: every pixel byte of the page,\n"
+    "                 rows not padded to four bytes\n"
     "  -j, --jobs N   convert N files at once (default: the number of cores);\n"
     "                 the report is the same, in the order given\n"
     "  -h, --help     show this help and exit\n"
@@ -82,6 +84,15 @@ std::string ReadJobs(std::string_view text, unsigned& jobs) {
   return {};
 }
 
+// Reads --png or --unpadded into `format`; they exclude each other. Returns
+// the usage error, or an empty text.
+std::string ChooseFormat(const std::string& option, OutputFormat& format) {
+  const OutputFormat chosen = option == "--png" ? OutputFormat::Png : OutputFormat::UnpaddedBitmap;
+  if (format != OutputFormat::Bitmap && format != chosen) return "options '--png' and '--unpadded' exclude each other";
+  format = chosen;
+  return {};
+}
+
 CommandLine Parse(const std::vector<std::string>& arguments) {
   CommandLine line;
   bool options_ended = false;
@@ -95,8 +106,8 @@ CommandLine Parse(const std::vector<std::string>& arguments) {
       line.help = true;
     } else if (argument == "-V" || argument == "--version") {
       line.version = true;
-    } else if (argument == "--png") {
-      line.batch.format = OutputFormat::Png;
+    } else if (argument == "--png" || argument == "--unpadded") {
+      line.error = ChooseFormat(argument, line.batch.format);
     } else if (argument == "-j" || argument == "--jobs") {
       if (i + 1 == arguments.size()) {
         line.error = "option '" + argument + "' needs a number of jobs";

@@ -4,7 +4,7 @@
 
 #include "conversion/page_conversion.h"
 #include "conversion/files/page_file.h"
-#include "conversion/png/png_picture.h"
+#include "conversion/pixels/picture_extent.h"
 #include "conversion/files/replacing_file.h"
 #include "conversion/report_text.h"
 #include "conversion/files/spill_file.h"
@@ -24,9 +24,10 @@ std::string FailureMessage(const PageOutcome& outcome, const std::string& path, 
     case PageOutcome::TooFewValues: return TooFewValuesMessage(outcome.detail, path);
     case PageOutcome::Unreadable: return CannotReadMessage(path);
     case PageOutcome::WriteFailed: return CannotWriteMessage(FileKind(format), output_path);
-    case PageOutcome::NoPicture: return NoPictureMessage(path);
-    case PageOutcome::NoWholePixel: return NoWholePixelMessage(path);
-    case PageOutcome::TooLargeForPng: return TooLargeForPngMessage(kPngMaxSide, path);
+    case PageOutcome::NoPicture: return NoPictureMessage(FileKind(format), path);
+    case PageOutcome::NoWholePixel: return NoWholePixelMessage(FileKind(format), path);
+    case PageOutcome::TooLarge: return TooLargeMessage(FileKind(format), kMaxPictureSide, path);
+    case PageOutcome::FileTooLarge: return FileTooLargeMessage(FileKind(format), path);
   }
   return {};
 }
@@ -39,6 +40,15 @@ void Describe(std::string& message, std::string_view text) noexcept {
   } catch (...) {
     message.clear();
   }
+}
+
+PageOutcome ConvertInto(OutputFormat format, PageSource& page, ReplacingFile& output, SpillFile& spill) {
+  switch (format) {
+    case OutputFormat::Bitmap: break;
+    case OutputFormat::UnpaddedBitmap: return ConvertPage(page, output, BitmapLayout::Unpadded);
+    case OutputFormat::Png: return ConvertPageToPng(page, output, &spill);
+  }
+  return ConvertPage(page, output);
 }
 
 bool Convert(const std::string& path, std::string& message, OutputFormat format) {
@@ -56,8 +66,7 @@ bool Convert(const std::string& path, std::string& message, OutputFormat format)
     return false;
   }
   SpillFile spill(output_path);
-  const PageOutcome outcome =
-      format == OutputFormat::Png ? ConvertPageToPng(page, output, &spill) : ConvertPage(page, output);
+  const PageOutcome outcome = ConvertInto(format, page, output, spill);
   if (outcome.kind != PageOutcome::Converted) {
     message = FailureMessage(outcome, path, output_path, format);
     return false;

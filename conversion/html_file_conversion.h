@@ -9,7 +9,8 @@ namespace quillet {
 
 // Converts the capture page at `path` into a bitmap at the same path with
 // its last four characters replaced by "bmp" (shot.html -> shot.bmp), or
-// by "png" for a PNG.
+// by "png" for a PNG. A standard bitmap and a PNG refuse a page that has
+// no picture they may show, with a message that says why.
 //
 // Returns true when the file was written. `message` is cleared on entry
 // and holds exactly one line on return: "Converted HTML-file successfully

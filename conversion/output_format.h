@@ -4,9 +4,11 @@
 
 namespace quillet {
 
-// The bitmap, or a PNG of the picture it shows.
+// The standard bitmap, the unpadded bitmap of older tools
+// (bmp/bitmap_layout.h), or a PNG of the picture the bitmap shows.
 enum class OutputFormat {
   Bitmap,
+  UnpaddedBitmap,
   Png,
 };
 

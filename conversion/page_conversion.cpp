@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "conversion/bmp/bmp_header.h"
+#include "conversion/bmp/standard_bitmap.h"
 #include "conversion/page/page_reader.h"
 #include "conversion/pixels/pixel_writer.h"
 #include "conversion/png/png_picture.h"
@@ -51,15 +52,53 @@ PageOutcome PictureRefusal(PictureCheck check) {
     case PictureCheck::Ready: break;
     case PictureCheck::NoPicture: return {PageOutcome::NoPicture};
     case PictureCheck::NoWholePixel: return {PageOutcome::NoWholePixel};
-    case PictureCheck::TooLarge: return {PageOutcome::TooLargeForPng};
+    case PictureCheck::TooLarge: return {PageOutcome::TooLarge};
+    case PictureCheck::TooManyBytes: return {PageOutcome::FileTooLarge};
   }
   return {PageOutcome::Converted};
 }
 
-// The bitmap's header as soon as the page's is read, then its pixels.
+// The standard bitmap: the pixel bytes of its picture as they come, its
+// header once they are counted.
 class BitmapOfPage : public PageSink {
  public:
-  explicit BitmapOfPage(ByteOutput& bitmap) : out_(bitmap) {}
+  explicit BitmapOfPage(RewritableOutput& file) : file_(file) {}
+
+  void TakeHeader(const PageHeader& header) override {
+    bitmap_.emplace(file_, header.width, header.height);
+    out_.emplace(*bitmap_, kWholePixelsBufferBytes);
+    // A picture no bitmap may show takes no pixels; the rest of the page
+    // is still read, for a line too long there refuses it first.
+    if (bitmap_->check() == PictureCheck::Ready) pipeline_.emplace(header, *out_);
+  }
+  void TakeData(std::span<const std::uint8_t> data) override {
+    if (pipeline_) pipeline_->Take(data);
+  }
+
+  // After a reading the text refuses nothing: Converted with the bitmap
+  // complete, or why there is none.
+  PageOutcome Finish() {
+    if (pipeline_) pipeline_->Finish();
+    // The bitmap stops taking bytes once its picture is full; whether that
+    // or a failure, it tells itself.
+    out_->Flush();
+    const PictureCheck check = bitmap_->Finish();
+    if (bitmap_->write_failed()) return {PageOutcome::WriteFailed};
+    return PictureRefusal(check);
+  }
+
+ private:
+  RewritableOutput& file_;
+  std::optional<StandardBitmap> bitmap_;
+  std::optional<ByteSink> out_;
+  std::optional<DataPipeline> pipeline_;
+};
+
+// The unpadded bitmap: its header as soon as the page's is read, then
+// every pixel byte the writers make.
+class UnpaddedBitmapOfPage : public PageSink {
+ public:
+  explicit UnpaddedBitmapOfPage(ByteOutput& bitmap) : out_(bitmap) {}
 
   void TakeHeader(const PageHeader& header) override {
     WriteBmpHeader(header.width, header.height, out_);
@@ -68,9 +107,9 @@ class BitmapOfPage : public PageSink {
   void TakeData(std::span<const std::uint8_t> data) override { pipeline_->Take(data); }
 
   // Whether every byte reached the output.
-  bool Finish() {
+  PageOutcome Finish() {
     if (pipeline_) pipeline_->Finish();
-    return out_.Flush();
+    return out_.Flush() ? PageOutcome{PageOutcome::Converted} : PageOutcome{PageOutcome::WriteFailed};
   }
 
  private:
@@ -116,12 +155,24 @@ class PictureOfPage : public PageSink {
 
 }  // namespace
 
-PageOutcome ConvertPage(PageSource& page, ByteOutput& bitmap, const ReadOptions& options) {
-  BitmapOfPage sink(bitmap);
+namespace {
+
+template <typename Sink>
+PageOutcome ConvertWith(PageSource& page, Sink& sink, const ReadOptions& options) {
   const PageReading reading = ReadPage(page, sink, options);
   if (const PageOutcome refused = TextRefusal(reading); refused.kind != PageOutcome::Converted) return refused;
-  if (!sink.Finish()) return {PageOutcome::WriteFailed};
-  return {PageOutcome::Converted};
+  return sink.Finish();
+}
+
+}  // namespace
+
+PageOutcome ConvertPage(PageSource& page, RewritableOutput& bitmap, BitmapLayout layout, const ReadOptions& options) {
+  if (layout == BitmapLayout::Unpadded) {
+    UnpaddedBitmapOfPage sink(bitmap);
+    return ConvertWith(page, sink, options);
+  }
+  BitmapOfPage sink(bitmap);
+  return ConvertWith(page, sink, options);
 }
 
 PageOutcome ConvertPageToPng(PageSource& page, ByteOutput& png, SpillFile* spill, const ReadOptions& options) {

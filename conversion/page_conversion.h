@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "conversion/bmp/bitmap_layout.h"
 #include "conversion/pixels/byte_sink.h"
 #include "conversion/page/page_reader.h"
 #include "conversion/files/spill_file.h"
@@ -17,20 +18,24 @@ struct PageOutcome {
     TooFewValues,  // detail: how many values the page holds
     Unreadable,
     WriteFailed,
-    // Only for a PNG:
+    // Only for a standard bitmap or a PNG:
     NoPicture,     // the header's width or height is 0
     NoWholePixel,  // the data gives fewer than three pixel bytes
-    TooLargeForPng,
+    TooLarge,      // more than kMaxPictureSide pixels wide or tall
+    FileTooLarge,  // more bytes than a bitmap's header can state
   };
   Kind kind = Converted;
   std::uint64_t detail = 0;
 };
 
-// Writes the bitmap of `page` to `bitmap`. A page found to be no capture
-// page on the way may have written part of a bitmap by then: when the
-// outcome is not Converted, what `bitmap` holds is no bitmap, and the
-// caller drops it (a ReplacingFile is simply not committed).
-PageOutcome ConvertPage(PageSource& page, ByteOutput& bitmap, const ReadOptions& options = {});
+// Writes the bitmap of `page` to `bitmap`, laid out as `layout` says. A
+// page found to be no capture page on the way may have written part of a
+// bitmap by then: when the outcome is not Converted, what `bitmap` holds
+// is no bitmap, and the caller drops it (a ReplacingFile is simply not
+// committed). A standard bitmap shows the picture a PNG of the page shows,
+// and is refused where the PNG is; its header is written last.
+PageOutcome ConvertPage(PageSource& page, RewritableOutput& bitmap, BitmapLayout layout = BitmapLayout::Standard,
+                        const ReadOptions& options = {});
 
 // Writes the picture that the bitmap of `page` shows to `png`, as a PNG
 // as tall as the rows its data fills. A page whose picture a PNG cannot

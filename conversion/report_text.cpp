@@ -122,18 +122,22 @@ std::string TooFewValuesMessage(std::uint64_t values, std::string_view path) {
   return Message("Error: Only " + std::to_string(values) + " values, a capture page needs at least 9: ", path);
 }
 
-std::string NoPictureMessage(std::string_view path) {
-  return Message("Error: No picture for a PNG-file, the width or the height is 0: ", path);
+std::string NoPictureMessage(std::string_view file_kind, std::string_view path) {
+  return Message("Error: No picture for a " + std::string(file_kind) + ", the width or the height is 0: ", path);
 }
 
-std::string NoWholePixelMessage(std::string_view path) {
-  return Message("Error: No picture for a PNG-file, the data holds no whole pixel: ", path);
+std::string NoWholePixelMessage(std::string_view file_kind, std::string_view path) {
+  return Message("Error: No picture for a " + std::string(file_kind) + ", the data holds no whole pixel: ", path);
 }
 
-std::string TooLargeForPngMessage(std::uint32_t largest_side, std::string_view path) {
-  return Message("Error: Picture too large for a PNG-file, more than " + std::to_string(largest_side) +
-                     " pixels wide or tall: ",
+std::string TooLargeMessage(std::string_view file_kind, std::uint32_t largest_side, std::string_view path) {
+  return Message("Error: Picture too large for a " + std::string(file_kind) + ", more than " +
+                     std::to_string(largest_side) + " pixels wide or tall: ",
                  path);
+}
+
+std::string FileTooLargeMessage(std::string_view file_kind, std::string_view path) {
+  return Message("Error: Picture too large for a " + std::string(file_kind) + ", which holds at most 4 GiB: ", path);
 }
 
 }  // namespace quillet

@@ -48,9 +48,12 @@ std::string CannotCreateMessage(std::string_view file_kind, std::string_view out
 std::string CannotWriteMessage(std::string_view file_kind, std::string_view output_path);
 std::string OverlongLineMessage(std::uint64_t line, std::string_view path);
 std::string TooFewValuesMessage(std::uint64_t values, std::string_view path);
-std::string NoPictureMessage(std::string_view path);
-std::string NoWholePixelMessage(std::string_view path);
-std::string TooLargeForPngMessage(std::uint32_t largest_side, std::string_view path);
+// Why a page has no picture that a bitmap or a PNG can show.
+std::string NoPictureMessage(std::string_view file_kind, std::string_view path);
+std::string NoWholePixelMessage(std::string_view file_kind, std::string_view path);
+std::string TooLargeMessage(std::string_view file_kind, std::uint32_t largest_side, std::string_view path);
+// More bytes than the file's header can state.
+std::string FileTooLargeMessage(std::string_view file_kind, std::string_view path);
 inline constexpr std::string_view kOutOfMemoryMessage = "Error: Not enough memory to read the file!";
 inline constexpr std::string_view kUnexpectedFailureMessage = "Error: Couldn't convert HTML-file.";
 

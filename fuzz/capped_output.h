@@ -3,6 +3,7 @@
 // pages, not on writing long runs of pixels.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,7 +13,7 @@
 
 namespace quillet::fuzz {
 
-class CappedOutput : public ByteOutput {
+class CappedOutput : public RewritableOutput {
  public:
   explicit CappedOutput(std::size_t cap) : cap_(cap) {}
 
@@ -23,6 +24,13 @@ class CappedOutput : public ByteOutput {
       return false;
     }
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return true;
+  }
+
+  // Like a file's: only bytes stored before can be rewritten.
+  bool Rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    if (offset > bytes_.size() || bytes.size() > bytes_.size() - offset) return false;
+    std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
     return true;
   }
 

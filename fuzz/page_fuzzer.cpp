@@ -1,8 +1,10 @@
 // Any bytes as a capture page, through the road ConvertHtmlFile takes, held
-// against the straightforward model of the rules:
+// against the straightforward model of the rules, as a standard bitmap and
+// as an unpadded one:
 //  - a page the converter takes gives exactly the model's bitmap;
-//  - a page the converter refuses is one the model refuses too, refused
-//    before a single byte of bitmap, with a reason the user is told;
+//  - a page the converter refuses is one the model refuses too, with a
+//    reason the user is told: no capture page, or, for a standard bitmap,
+//    no picture it may show where the unpadded bitmap has one;
 //  - the same page behind empty lines, read in short pieces and in small
 //    chunks, so that it crosses the seam between two chunks many times,
 //    ends the same way.
@@ -15,6 +17,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/page_model.h"
 #include "conversion/page_conversion.h"
@@ -47,8 +50,13 @@ std::uint64_t Fingerprint(std::span<const std::uint8_t> bytes) {
   return hash;
 }
 
-bool IsRefusal(PageOutcome::Kind kind) {
+bool IsNoCapturePage(PageOutcome::Kind kind) {
   return kind == PageOutcome::OverlongLine || kind == PageOutcome::TooFewValues;
+}
+
+bool IsNoPicture(PageOutcome::Kind kind) {
+  return kind == PageOutcome::NoPicture || kind == PageOutcome::NoWholePixel || kind == PageOutcome::TooLarge ||
+         kind == PageOutcome::FileTooLarge;
 }
 
 // The buffers a conversion needs (a 128 KB chunk, the values, the bitmap),
@@ -60,19 +68,29 @@ struct Workspace {
   ShiftedPage small_chunks_page;
   CappedOutput bitmap{kBitmapCap};
   CappedOutput shifted_bitmap{kBitmapCap};
+  CappedOutput unpadded_bitmap{kBitmapCap};
 };
 
-void CheckAgainstModel(std::span<const std::uint8_t> bytes, const PageOutcome& outcome,
-                       const CappedOutput& bitmap) {
+std::optional<std::vector<std::uint8_t>> Model(std::span<const std::uint8_t> bytes, BitmapLayout layout) {
   std::istringstream stream(std::string(bytes.begin(), bytes.end()));
-  const auto model = model::ConvertStream(stream);
+  return model::ConvertStream(stream, layout);
+}
+
+void CheckAgainstModel(std::span<const std::uint8_t> bytes, const PageOutcome& outcome,
+                       const CappedOutput& bitmap, BitmapLayout layout) {
+  const auto model = Model(bytes, layout);
   if (outcome.kind == PageOutcome::Converted) {
     Require(model.has_value(), "a page the converter takes is a page the model takes");
     Require(*model == bitmap.bytes(), "the bitmap is exactly the model's");
     return;
   }
-  Require(IsRefusal(outcome.kind), "a page in memory is converted or refused as no capture page");
   Require(!model.has_value(), "a page the converter refuses is a page the model refuses");
+  if (IsNoPicture(outcome.kind)) {
+    Require(layout == BitmapLayout::Standard, "only a standard bitmap may have no picture");
+    Require(Model(bytes, BitmapLayout::Unpadded).has_value(), "a page without a picture is a capture page");
+    return;
+  }
+  Require(IsNoCapturePage(outcome.kind), "a page in memory is converted or refused");
   if (outcome.kind == PageOutcome::TooFewValues) Require(outcome.detail < 9, "too few values means fewer than 9");
   if (outcome.kind == PageOutcome::OverlongLine) Require(outcome.detail >= 1, "an overlong line has a number");
 }
@@ -110,14 +128,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   workspace.page.ShowWhole(bytes);
   workspace.bitmap.Clear();
   const PageOutcome outcome = ConvertPage(workspace.page, workspace.bitmap);
-  if (workspace.bitmap.overflowed()) {
-    // The cap, not the page, ended this one: nothing to compare. A line
-    // too long further on still refuses the page as no capture page.
-    fuzz::Require(outcome.kind == PageOutcome::WriteFailed || outcome.kind == PageOutcome::OverlongLine,
+  // The cap, not the page, may end a conversion: nothing to compare then.
+  // A line too long further on still refuses the page as no capture page.
+  auto capped = [](const PageOutcome& ended, const fuzz::CappedOutput& bitmap) {
+    if (!bitmap.overflowed()) return false;
+    fuzz::Require(ended.kind == PageOutcome::WriteFailed || ended.kind == PageOutcome::OverlongLine,
                   "a refused write fails the conversion");
-    return 0;
+    return true;
+  };
+  if (!capped(outcome, workspace.bitmap)) {
+    fuzz::CheckAgainstModel(bytes, outcome, workspace.bitmap, BitmapLayout::Standard);
+    fuzz::CheckShifted(bytes, outcome, workspace);
   }
-  fuzz::CheckAgainstModel(bytes, outcome, workspace.bitmap);
-  fuzz::CheckShifted(bytes, outcome, workspace);
+  workspace.page.ShowWhole(bytes);
+  workspace.unpadded_bitmap.Clear();
+  const PageOutcome unpadded = ConvertPage(workspace.page, workspace.unpadded_bitmap, BitmapLayout::Unpadded);
+  if (!capped(unpadded, workspace.unpadded_bitmap)) {
+    fuzz::CheckAgainstModel(bytes, unpadded, workspace.unpadded_bitmap, BitmapLayout::Unpadded);
+  }
   return 0;
 }

@@ -1,5 +1,6 @@
 // Any bytes as a capture page, on the road to a PNG, held against the
-// straightforward model of the rules and the plain picture of its bitmap:
+// straightforward model of the rules and the plain picture of its
+// unpadded bitmap, which the model's standard bitmap must show too:
 //  - a page the model refuses is refused as no capture page;
 //  - a page whose picture no PNG can show is refused for the reason the
 //    model's bitmap gives: no width or height, no whole pixel, too large;
@@ -71,11 +72,11 @@ ExpectedPng ExpectFromBitmap(const Bytes& bitmap) {
   const std::uint32_t width = Field(bitmap, 18);
   const std::uint32_t height = Field(bitmap, 22);
   if (width == 0 || height == 0) return Refused(PageOutcome::NoPicture);
-  if (width > kPngMaxSide) return Refused(PageOutcome::TooLargeForPng);
+  if (width > kMaxPictureSide) return Refused(PageOutcome::TooLarge);
   const std::uint64_t pixels = std::min<std::uint64_t>((bitmap.size() - 54) / 3, std::uint64_t{width} * height);
   if (pixels == 0) return Refused(PageOutcome::NoWholePixel);
   const std::uint64_t rows = (pixels + width - 1) / width;
-  if (rows > kPngMaxSide) return Refused(PageOutcome::TooLargeForPng);
+  if (rows > kMaxPictureSide) return Refused(PageOutcome::TooLarge);
   ExpectedPng expected;
   expected.too_large_to_compare = rows * width * 3 > kPictureCap;
   if (!expected.too_large_to_compare) expected.picture = testing::PictureOfBitmap(bitmap);
@@ -83,12 +84,23 @@ ExpectedPng ExpectFromBitmap(const Bytes& bitmap) {
 }
 
 ExpectedPng Expect(std::span<const std::uint8_t> bytes) {
-  std::istringstream stream(std::string(bytes.begin(), bytes.end()));
-  const std::optional<Bytes> bitmap = model::ConvertStream(stream);
+  const std::string text(bytes.begin(), bytes.end());
+  std::istringstream stream(text);
+  const std::optional<Bytes> bitmap = model::ConvertStream(stream, BitmapLayout::Unpadded);
   // Which of the two the page is, the page fuzzer checks; here any refusal
   // as no capture page will do.
   if (!bitmap) return Refused(PageOutcome::TooFewValues);
-  return ExpectFromBitmap(*bitmap);
+  const ExpectedPng expected = ExpectFromBitmap(*bitmap);
+  // The standard bitmap shows the PNG's picture, or is refused with it;
+  // the page fuzzer holds the converter's standard bitmap to the model's.
+  if (!expected.too_large_to_compare) {
+    std::istringstream again(text);
+    const std::optional<Bytes> standard = model::ConvertStream(again);
+    Require(standard.has_value() == (expected.kind == PageOutcome::Converted),
+            "a standard bitmap is refused where the PNG is");
+    if (standard) Require(testing::DecodeBmp(*standard) == expected.picture, "the bitmap shows the PNG's picture");
+  }
+  return expected;
 }
 
 bool IsNoCapturePage(PageOutcome::Kind kind) {

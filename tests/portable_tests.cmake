@@ -9,6 +9,7 @@ set(QUILLET_PORTABLE_CONVERSION_TESTS
   ${portable}/conversion/run_expansion_test.cpp
   ${portable}/conversion/pixel_writers_test.cpp
   ${portable}/conversion/differential_test.cpp
+  ${portable}/conversion/standard_bitmap_test.cpp
   ${portable}/conversion/drop_batch_test.cpp
   ${portable}/conversion/report_text_test.cpp
 )

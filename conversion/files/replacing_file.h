@@ -35,7 +35,7 @@ enum class FileCommit {
   CannotReplace,  // the target's place could not be taken
 };
 
-class ReplacingFile : public ByteOutput {
+class ReplacingFile : public RewritableOutput {
  public:
   ReplacingFile();
   ~ReplacingFile() override;
@@ -47,6 +47,7 @@ class ReplacingFile : public ByteOutput {
   // write, or when the folder takes no new file.
   bool Create(const std::string& target, TemporaryNaming naming = TemporaryNaming::OnlyWhereNeeded);
   bool Store(std::span<const std::uint8_t> bytes) override;
+  bool Rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
   // Closes the temporary file and moves it to the target.
   FileCommit Commit();
   // After a failed Create: the process had no descriptor left to give.

@@ -19,6 +19,16 @@ class ByteOutput {
   virtual bool Store(std::span<const std::uint8_t> bytes) = 0;
 };
 
+// An output whose stored bytes can still be changed: a file whose header
+// is known only once its last byte is stored.
+class RewritableOutput : public ByteOutput {
+ public:
+  // Puts `bytes` in place of the stored bytes from `offset` on, which must
+  // all have been stored before; later bytes are still stored at the end.
+  // Returns false when the bytes could not all be put in place.
+  virtual bool Rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+};
+
 class ByteSink {
  public:
   explicit ByteSink(ByteOutput& output, std::size_t buffer_size = 64 * 1024);

@@ -17,37 +17,22 @@ constexpr std::size_t kBandTarget = 1 << 20;
 
 PngPicture::PngPicture(std::uint32_t width, std::uint32_t height, std::size_t plain_band_bytes, BandSpill* spill,
                        std::size_t deflated_band_bytes)
-    : plain_band_bytes_(plain_band_bytes), deflated_band_bytes_(deflated_band_bytes), spill_(spill), width_(width) {
-  Measure(height);
+    : plain_band_bytes_(plain_band_bytes),
+      deflated_band_bytes_(deflated_band_bytes),
+      spill_(spill),
+      extent_(width, height) {
+  if (extent_.check() == PictureCheck::Ready) {
+    band_bytes_ = std::max<std::size_t>(1, kBandTarget / row_bytes()) * row_bytes();
+  }
 }
 
 bool PngPicture::Store(std::span<const std::uint8_t> bytes) {
-  if (check_ != PictureCheck::Ready || spill_failed_) return false;
+  if (extent_.check() != PictureCheck::Ready || spill_failed_) return false;
   if (bytes.empty()) return true;
-  // Pixel bytes beyond width x height pixels are no part of the picture.
-  bytes = bytes.first(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), wanted_ - kept_)));
-  // A whole pixel beyond kPngMaxSide rows would make the PNG too tall.
-  if (kept_ + bytes.size() >= tallest_ + 3) {
-    check_ = PictureCheck::TooLarge;
-    return false;
-  }
+  bytes = bytes.first(extent_.Admit(bytes.size()));
+  if (extent_.check() != PictureCheck::Ready) return false;
   Keep(bytes);
   return !spill_failed_;
-}
-
-void PngPicture::Measure(std::uint32_t height) {
-  if (width_ == 0 || height == 0) {
-    check_ = PictureCheck::NoPicture;
-    return;
-  }
-  if (width_ > kPngMaxSide) {
-    check_ = PictureCheck::TooLarge;
-    return;
-  }
-  row_bytes_ = std::size_t{width_} * 3;
-  band_bytes_ = std::max<std::size_t>(1, kBandTarget / row_bytes_) * row_bytes_;
-  wanted_ = std::uint64_t{row_bytes_} * height;
-  tallest_ = std::uint64_t{row_bytes_} * kPngMaxSide;
 }
 
 void PngPicture::Keep(std::span<const std::uint8_t> bytes) {
@@ -58,7 +43,6 @@ void PngPicture::Keep(std::span<const std::uint8_t> bytes) {
       filling_.reserve(std::min(band_bytes_, std::max(filling_.size() + now, 2 * filling_.capacity())));
     }
     filling_.insert(filling_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(now));
-    kept_ += now;
     bytes = bytes.subspan(now);
     if (filling_.size() == band_bytes_) StoreBand();
   }
@@ -97,14 +81,12 @@ std::span<const std::uint8_t> PngPicture::DeflateFilling() {
 }
 
 PictureCheck PngPicture::Finish() {
-  if (check_ != PictureCheck::Ready) return check_;
-  const std::uint64_t pixels = kept_ / 3;
-  if (pixels == 0) return check_ = PictureCheck::NoWholePixel;
-  rows_ = static_cast<std::uint32_t>((pixels + width_ - 1) / width_);
+  if (extent_.Finish() != PictureCheck::Ready) return extent_.check();
   // The bytes of a pixel the data left incomplete, and the rest of the
   // last row, are black.
-  const std::size_t band_rows = band_bytes_ / row_bytes_;
-  const std::size_t last_band_size = (rows_ - bands_.size() * band_rows) * row_bytes_;
+  const std::uint64_t pixels = extent_.kept() / 3;
+  const std::size_t band_rows = band_bytes_ / row_bytes();
+  const std::size_t last_band_size = (rows() - bands_.size() * band_rows) * row_bytes();
   filling_.resize(static_cast<std::size_t>(pixels * 3 - bands_.size() * band_bytes_));
   filling_.reserve(last_band_size);
   filling_.resize(last_band_size, 0);

@@ -21,21 +21,9 @@
 
 #include "conversion/pixels/byte_sink.h"
 #include "conversion/png/band_spill.h"
+#include "conversion/pixels/picture_extent.h"
 
 namespace quillet {
-
-// The widest and tallest PNG we write. PNG's own limit is 2^31 - 1, but
-// libpng, and the viewers built on it, refuse anything beyond a million
-// pixels a side unless told otherwise, and a row of that width is already
-// 3 MB of memory.
-inline constexpr std::uint32_t kPngMaxSide = 1'000'000;
-
-enum class PictureCheck {
-  Ready,
-  NoPicture,     // the header's width or height is 0
-  NoWholePixel,  // the data gives fewer than three pixel bytes
-  TooLarge,      // wider or taller than kPngMaxSide
-};
 
 // Bytes of bands kept as they are before the rest are deflated: a screen
 // of 3840 x 1440 pixels. The picture of a screen is thus deflated only
@@ -66,14 +54,14 @@ class PngPicture : public ByteOutput {
   // the last row is completed with black. Throws std::bad_alloc when the
   // memory for that is missing.
   PictureCheck Finish();
-  PictureCheck check() const { return check_; }
-  // The spill could not be made or written: the PNG cannot be.
+  PictureCheck check() const { return extent_.check(); }
+  // The spill file could not be made or written: the PNG cannot be.
   bool spill_failed() const { return spill_failed_; }
 
-  std::uint32_t width() const { return width_; }
+  std::uint32_t width() const { return extent_.width(); }
   // Rows the data fills, the partial last one included (after Finish).
-  std::uint32_t rows() const { return rows_; }
-  std::size_t row_bytes() const { return row_bytes_; }
+  std::uint32_t rows() const { return extent_.rows(); }
+  std::size_t row_bytes() const { return extent_.row_bytes(); }
 
   // Rows are handed out in bands, bottom row of each band first, the
   // band of the bottom rows as number 0. Each call may reuse the memory
@@ -96,7 +84,6 @@ class PngPicture : public ByteOutput {
     std::size_t size = 0;
   };
 
-  void Measure(std::uint32_t height);
   void Keep(std::span<const std::uint8_t> bytes);
   void StoreBand();
   // The band being filled, deflated into deflating_; empty when deflating
@@ -109,14 +96,8 @@ class PngPicture : public ByteOutput {
   const std::size_t deflated_band_bytes_;
   BandSpill* const spill_;
   bool spill_failed_ = false;
-  PictureCheck check_ = PictureCheck::Ready;
-  std::uint32_t width_ = 0;
-  std::uint32_t rows_ = 0;
-  std::size_t row_bytes_ = 0;
+  PictureExtent extent_;
   std::size_t band_bytes_ = 0;  // a whole number of rows
-  std::uint64_t wanted_ = 0;    // pixel bytes of width x height pixels
-  std::uint64_t tallest_ = 0;   // pixel bytes of kPngMaxSide rows
-  std::uint64_t kept_ = 0;
   std::vector<StoredBand> bands_;        // bottom band first
   std::size_t plain_bands_held_ = 0;     // bytes of the bands kept as they are
   std::size_t deflated_bands_held_ = 0;  // bytes of the later bands held in memory

@@ -80,8 +80,8 @@ constexpr std::size_t kPixelBytes = 3;
   }
   return sum;
 }
-// A row of kPngMaxSide pixels sums to less than 2^32.
-static_assert(std::uint64_t{kPngMaxSide} * kPixelBytes * 128 < (std::uint64_t{1} << 32));
+// A row of kMaxPictureSide pixels sums to less than 2^32.
+static_assert(std::uint64_t{kMaxPictureSide} * kPixelBytes * 128 < (std::uint64_t{1} << 32));
 
 }  // namespace
 

@@ -30,7 +30,40 @@ TEST(QuilletConvert, ConvertsPagesAndPrintsTheDropReport) {
             "\n--- Converted 2 of 3 files! ---\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 1) << "a skipped file means not everything converted";
-  EXPECT_EQ(testing::ReadFileBytes(dir.File("shot2.bmp")).size(), 57u);
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("shot2.bmp")).size(), 58u);
+}
+
+// --unpadded writes the bitmap older tools are built around: every pixel
+// byte of the page, no padding, a header whose sizes say width x height;
+// the default, the standard bitmap, of the same pages for comparison.
+TEST(QuilletConvert, UnpaddedWritesEveryPixelByteWithoutPadding) {
+  const std::vector<std::string> pages = {
+      kPage,
+      testing::PageText(5, 2, 0, testing::Ramp(5 * 3 * 3 + 4)),
+      testing::PageText(1366, 3, testing::FormatByte(ColourMode::Grey2, true), {0xE4, 0xE4, 255, 7}),
+      testing::PageText(0, 0, 0, {1, 2, 3}),
+  };
+  testing::TempDir dir;
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    names.push_back("p" + std::to_string(i) + ".html");
+    testing::WriteFileBytes(dir.File(names.back()), pages[i]);
+  }
+  std::vector<std::string> arguments = names;
+  arguments.insert(arguments.begin(), "--unpadded");
+  const ProcessRun unpadded = RunConvert(dir.path(), arguments);
+  EXPECT_EQ(unpadded.status, 0) << unpadded.out;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(testing::ReadFileBytes(dir.File("p" + std::to_string(i) + ".bmp")),
+              testing::ConvertWithModel(pages[i], BitmapLayout::Unpadded));
+  }
+  const ProcessRun standard = RunConvert(dir.path(), names);
+  EXPECT_EQ(standard.status, 1) << "a page of width 0 has no picture";
+  for (std::size_t i = 0; i + 1 < pages.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(testing::ReadFileBytes(dir.File("p" + std::to_string(i) + ".bmp")), testing::ConvertWithModel(pages[i]));
+  }
 }
 
 TEST(QuilletConvert, MixedNamesFailuresAndOptionEnd) {
@@ -74,6 +107,8 @@ TEST(QuilletConvert, OptionsAndUsageErrors) {
       {{"-V"}, 0, "quillet-convert 1.0.0.0\n", ""},
       {{"--help"}, 0, "Usage: quillet-convert", ""},
       {{"-h"}, 0, "Usage: quillet-convert", ""},
+      {{"--png", "--unpadded", "a.html"}, 2, "", "quillet-convert: options '--png' and '--unpadded' exclude each other\n"},
+      {{"--unpadded", "--png", "a.html"}, 2, "", "quillet-convert: options '--png' and '--unpadded' exclude each other\n"},
   };
   testing::TempDir dir;
   for (const Case& c : cases) {
@@ -107,7 +142,7 @@ TEST(QuilletConvert, ANameThatWouldForgeLinesOrSteerTheTerminalIsShownEscaped) {
             "Converted HTML-file successfully to " + shown + "x.bmp.\n\n"
             "No html-file: " + shown + "\\x0D\\u2028.txt\n\n"
             "\n--- Converted 1 of 2 files! ---\n");
-  EXPECT_EQ(testing::ReadFileBytes(dir.File(forged + "x.bmp")).size(), 57u) << "the file itself has its real name";
+  EXPECT_EQ(testing::ReadFileBytes(dir.File(forged + "x.bmp")).size(), 58u) << "the file itself has its real name";
 }
 
 }  // namespace

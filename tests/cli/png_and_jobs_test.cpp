@@ -44,7 +44,7 @@ TEST(QuilletConvertPng, WritesPngsBesideThePagesAndReportsThem) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"empty.html", "notes.txt", "shot.html", "shot.png"}));
   EXPECT_EQ(testing::PngcheckStatus(dir.File("shot.png")), 0);
   EXPECT_EQ(testing::DecodePng(testing::ReadFileBytes(dir.File("shot.png"))),
-            testing::PictureOfBitmap(testing::ConvertInMemory(page).bitmap));
+            testing::DecodeBmp(testing::ConvertInMemory(page).bitmap));
 }
 
 // A large page first and small ones after it, so that with several jobs

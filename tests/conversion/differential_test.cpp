@@ -1,6 +1,6 @@
 // Generated pages through the converter and through the straightforward
-// model of the same rules: the bitmaps must agree byte for byte, and so
-// must the refusals.
+// model of the same rules: the bitmaps must agree byte for byte, standard
+// and unpadded, and so must the refusals.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -69,9 +69,10 @@ class PageGenerator {
   unsigned crlf_percent_ = 30;
 };
 
-void ExpectSameAsModel(const std::string& text, PlainLines plain_lines) {
-  const testing::MemoryConversion converted = testing::ConvertInMemory(text, plain_lines);
-  const std::optional<Bytes> model = testing::ConvertWithModel(text);
+void ExpectSameAsModel(const std::string& text, PlainLines plain_lines,
+                       BitmapLayout layout = BitmapLayout::Standard) {
+  const testing::MemoryConversion converted = testing::ConvertInMemory(text, plain_lines, layout);
+  const std::optional<Bytes> model = testing::ConvertWithModel(text, layout);
   // What a refused page wrote before the refusal is no bitmap: the file
   // it went to is never put in place (html_file_conversion_test).
   if (!model) {
@@ -90,6 +91,7 @@ TEST(Differential, SmallPagesInEveryMode) {
     const std::string text = generator.Next(page % 300);
     ExpectSameAsModel(text, PlainLines::AsTheProcessorAllows);
     ExpectSameAsModel(text, PlainLines::OneAtATime);
+    ExpectSameAsModel(text, PlainLines::AsTheProcessorAllows, BitmapLayout::Unpadded);
   }
 }
 
@@ -101,6 +103,7 @@ TEST(Differential, PagesAcrossChunkBoundaries) {
     const std::string text = generator.Next(150000);
     ExpectSameAsModel(text, PlainLines::AsTheProcessorAllows);
     ExpectSameAsModel(text, PlainLines::OneAtATime);
+    ExpectSameAsModel(text, PlainLines::AsTheProcessorAllows, BitmapLayout::Unpadded);
   }
 }
 

@@ -68,7 +68,7 @@ TEST(DropBatch, EmptyBatchAndSingleFile) {
   EXPECT_EQ(empty.events, "[start 0]0 files to convert...\n\n\n--- Converted 0 of 0 files! ---");
 
   testing::TempDir dir;
-  testing::WriteFileBytes(dir.File("one.html"), testing::PageText(0, 0, 0, {}));
+  testing::WriteFileBytes(dir.File("one.html"), testing::PageText(1, 1, 0, {1, 2, 3}));
   Recorder single;
   RunDropBatch({dir.File("one.html")}, single);
   EXPECT_TRUE(single.report.ends_with("\n\n\n--- Converted 1 of 1 files! ---"));
@@ -97,7 +97,7 @@ TEST(DropBatch, ANameCannotForgeReportLines) {
             "No html-file: " + dir.File("y" + shown) + "\n\n"
             "[2]"
             "\n--- Converted 1 of 2 files! ---");
-  EXPECT_EQ(testing::ReadFileBytes(dir.File("x" + forged + ".bmp")).size(), 54u + 3);
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("x" + forged + ".bmp")).size(), 54u + 4);
 }
 
 // The window asks to stop when it closes: the file in hand is finished,

@@ -19,6 +19,14 @@ using testing::TempDir;
 const std::string kPage = testing::PageText(2, 1, 0, {1, 2, 3, 4, 5, 6});
 const std::string kOldBitmap = "an earlier bitmap";
 
+// Width 1, packed Grey8: `rows` rows of a pixel each, in runs.
+std::string TallPage(std::uint32_t rows) {
+  Bytes data;
+  for (; rows >= 257; rows -= 257) data.insert(data.end(), {9, 9, 255});
+  for (; rows > 0; --rows) data.push_back(static_cast<std::uint8_t>(rows % 2));
+  return testing::PageText(1, 2'000'000, testing::FormatByte(ColourMode::Grey8, true), data);
+}
+
 Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 Bytes Concat(Bytes a, const Bytes& b) {
@@ -33,16 +41,21 @@ TEST(ConvertHtmlFile, WritesTheBitmapBesideThePage) {
   std::string message = "left over";
   ASSERT_TRUE(ConvertHtmlFile(page, message));
   EXPECT_EQ(message, "Converted HTML-file successfully to " + dir.File("a.b.bmp") + ".");
-  EXPECT_EQ(testing::ReadFileBytes(dir.File("a.b.bmp")), Concat(testing::BmpHeader(2, 1), {1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("a.b.bmp")), *testing::ConvertWithModel(kPage));
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.b.bmp", "a.b.html"}));
 }
 
-TEST(ConvertHtmlFile, NineValuesGiveAHeaderOnly) {
+// The bitmap of older tools: every pixel byte, no padding.
+TEST(ConvertHtmlFile, WritesTheUnpaddedBitmapWhenAsked) {
   TempDir dir;
   testing::WriteFileBytes(dir.File("x.html"), testing::PageText(7, 3, 0, {}) + "\n\n");
+  testing::WriteFileBytes(dir.File("y.html"), kPage);
   std::string message;
-  ASSERT_TRUE(ConvertHtmlFile(dir.File("x.html"), message));
+  ASSERT_TRUE(ConvertHtmlFile(dir.File("x.html"), message, OutputFormat::UnpaddedBitmap));
   EXPECT_EQ(testing::ReadFileBytes(dir.File("x.bmp")), testing::BmpHeader(7, 3));
+  ASSERT_TRUE(ConvertHtmlFile(dir.File("y.html"), message, OutputFormat::UnpaddedBitmap));
+  EXPECT_EQ(message, "Converted HTML-file successfully to " + dir.File("y.bmp") + ".");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("y.bmp")), Concat(testing::BmpHeader(2, 1), {1, 2, 3, 4, 5, 6}));
 }
 
 TEST(ConvertHtmlFile, ReplacesAnExistingBitmapAndKeepsItsPermissions) {
@@ -52,7 +65,7 @@ TEST(ConvertHtmlFile, ReplacesAnExistingBitmapAndKeepsItsPermissions) {
   std::filesystem::permissions(dir.File("x.bmp"), std::filesystem::perms(0640));
   std::string message;
   ASSERT_TRUE(ConvertHtmlFile(dir.File("x.html"), message));
-  EXPECT_EQ(testing::ReadFileBytes(dir.File("x.bmp")).size(), 60u);
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("x.bmp")).size(), 62u);
   EXPECT_EQ(std::filesystem::status(dir.File("x.bmp")).permissions(), std::filesystem::perms(0640));
 }
 
@@ -83,6 +96,23 @@ TEST(ConvertHtmlFile, FailuresLoseNothing) {
       {"ninth value without line feed", "1\n1\n1\n1\n1\n1\n1\n1\n0", false, false,
        "Error: Only 8 values, a capture page needs at least 9: ", false},
       {"empty page", "\n\n", false, false, "Error: Only 0 values, a capture page needs at least 9: ", false},
+      // A standard bitmap refuses what a PNG refuses.
+      {"width 0", testing::PageText(0, 5, 0, testing::Ramp(30)), false, false,
+       "Error: No picture for a BMP-file, the width or the height is 0: ", false},
+      {"height 0", testing::PageText(5, 0, 0, testing::Ramp(30)), false, false,
+       "Error: No picture for a BMP-file, the width or the height is 0: ", false},
+      {"nine values", testing::PageText(7, 3, 0, {}) + "\n\n", false, false,
+       "Error: No picture for a BMP-file, the data holds no whole pixel: ", false},
+      {"two pixel bytes", testing::PageText(7, 3, 0, {1, 2}), false, false,
+       "Error: No picture for a BMP-file, the data holds no whole pixel: ", false},
+      {"a million and one pixels wide", testing::PageText(1'000'001, 1, 0, testing::Ramp(30)), false, false,
+       "Error: Picture too large for a BMP-file, more than 1000000 pixels wide or tall: ", false},
+      {"four billion pixels wide", testing::PageText(4'000'000'000u, 1, 0, testing::Ramp(30)), false, false,
+       "Error: Picture too large for a BMP-file, more than 1000000 pixels wide or tall: ", false},
+      {"a million and one rows", TallPage(1'000'001), false, false,
+       "Error: Picture too large for a BMP-file, more than 1000000 pixels wide or tall: ", false},
+      {"overlong line after the picture is full", kPage + "1\n2\n3\n1234\n", false, false,
+       "Error: Line 19 is longer than three characters: ", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -56,22 +56,26 @@ TEST(MemoryFailure, EndsInAMessageAndLosesNothing) {
 }
 
 // No allocation follows what a header claims: pages that claim the largest
-// sizes convert with every allocation of a megabyte or more refused.
+// sizes convert with every allocation of a megabyte or more refused, as
+// standard bitmaps as wide as a picture may be, and as unpadded ones.
 TEST(MemoryFailure, HeaderSizesDriveNoAllocation) {
-  for (int mode = 0; mode < 5; ++mode) {
-    for (bool packed : {false, true}) {
-      SCOPED_TRACE(mode * 2 + packed);
-      testing::TempDir dir;
-      const std::string page = dir.File("huge.html");
-      const auto format = testing::FormatByte(static_cast<ColourMode>(mode), packed);
-      testing::WriteFileBytes(page, testing::PageText(4000000000u, 4000000000u, format,
-                                                      {9, 9, 255, 1, 2, 3, 4, 5, 6, 7, 7, 0, 8}));
-      std::string message;
-      std::string argument = page;
-      failing_from = std::size_t{1} << 20;
-      const bool converted = ConvertHtmlFile(std::move(argument), message);
-      failing_from = 0;
-      EXPECT_TRUE(converted) << message;
+  for (OutputFormat format : {OutputFormat::Bitmap, OutputFormat::UnpaddedBitmap}) {
+    const std::uint32_t width = format == OutputFormat::Bitmap ? 1'000'000 : 4'000'000'000u;
+    for (int mode = 0; mode < 5; ++mode) {
+      for (bool packed : {false, true}) {
+        SCOPED_TRACE(std::to_string(width) + " wide, " + std::to_string(mode * 2 + packed));
+        testing::TempDir dir;
+        const std::string page = dir.File("huge.html");
+        const auto format_byte = testing::FormatByte(static_cast<ColourMode>(mode), packed);
+        testing::WriteFileBytes(page, testing::PageText(width, 4000000000u, format_byte,
+                                                        {9, 9, 255, 1, 2, 3, 4, 5, 6, 7, 7, 0, 8}));
+        std::string message;
+        std::string argument = page;
+        failing_from = std::size_t{1} << 20;
+        const bool converted = ConvertHtmlFile(std::move(argument), message, format);
+        failing_from = 0;
+        EXPECT_TRUE(converted) << message;
+      }
     }
   }
 }

@@ -121,7 +121,7 @@ TEST(DropBatch, JobsChangeNothingButTheSpeed) {
     paths.insert(paths.begin() + 3, sequential_dir.File("notes.txt"));
     Recorder sequential(sequential_dir.path());
     const BatchOutcome expected = RunDropBatch(paths, sequential, {format, 1});
-    ASSERT_EQ(expected.converted, format == OutputFormat::Png ? 10u : 11u) << "a width of 0 is no picture";
+    ASSERT_EQ(expected.converted, 10u) << "a width of 0 is no picture";
 
     for (unsigned jobs : {2u, 5u, 64u}) {
       SCOPED_TRACE(jobs);

@@ -1,5 +1,5 @@
 // PNG output. Decoded again with libpng, a PNG must show exactly the
-// picture the bitmap of the same page shows, pngcheck must accept it, and
+// picture the standard bitmap of the same page shows, pngcheck must accept it, and
 // a page whose picture no PNG can show fails with its message and loses
 // nothing.
 #include <gtest/gtest.h>
@@ -73,7 +73,7 @@ TEST(PngOutput, ShowsWhatTheBitmapShows) {
     EXPECT_EQ(testing::PngcheckStatus(dir.File("x.png")), 0);
     const std::optional<testing::Picture> decoded = testing::DecodePng(testing::ReadFileBytes(dir.File("x.png")));
     ASSERT_TRUE(decoded.has_value());
-    EXPECT_EQ(*decoded, testing::PictureOfBitmap(testing::ConvertInMemory(c.page).bitmap));
+    EXPECT_EQ(decoded, testing::DecodeBmp(testing::ConvertInMemory(c.page).bitmap));
   }
 }
 
@@ -94,14 +94,15 @@ TEST(PngOutput, AgreesWithTheBitmapOnGeneratedPages) {
     MemoryPage source(std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
     testing::MemoryOutput png;
     const PageOutcome outcome = ConvertPageToPng(source, png);
-    const Bytes bitmap = testing::ConvertInMemory(page).bitmap;
-    if (bitmap.size() < 54 + 3) {
+    const testing::MemoryConversion bitmap = testing::ConvertInMemory(page);
+    // The standard bitmap is refused where the PNG is, for the same reason.
+    EXPECT_EQ(outcome.kind, bitmap.outcome.kind);
+    if (bitmap.outcome.kind != PageOutcome::Converted) {
       EXPECT_EQ(outcome.kind, PageOutcome::NoWholePixel);
       EXPECT_TRUE(png.written.empty());
       continue;
     }
-    ASSERT_EQ(outcome.kind, PageOutcome::Converted);
-    EXPECT_EQ(testing::DecodePng(png.written), testing::PictureOfBitmap(bitmap));
+    EXPECT_EQ(testing::DecodePng(png.written), testing::DecodeBmp(bitmap.bitmap));
   }
 }
 

@@ -68,7 +68,7 @@ TEST(PngPicture, GivesEveryBandBackTopRowFirst) {
 TEST(PngPicture, HoldsNoMoreThanTheDataFillsNorTheHeaderClaims) {
   const Bytes grey2_run = {0, 0, 0, 64, 64, 64, 128, 128, 128, 192, 192, 192};
 
-  PngPicture claims_gigabytes(kPngMaxSide, 4'000'000'000u);
+  PngPicture claims_gigabytes(kMaxPictureSide, 4'000'000'000u);
   ASSERT_TRUE(Feed(claims_gigabytes, {1, 2, 3}, 30));
   EXPECT_LE(claims_gigabytes.held_bytes(), 30u) << "only what the data fills";
 
@@ -78,7 +78,7 @@ TEST(PngPicture, HoldsNoMoreThanTheDataFillsNorTheHeaderClaims) {
 
   // 230 MB of pixel bytes in 40,000 rows of a picture that claims a
   // million.
-  PngPicture bomb(1920, kPngMaxSide);
+  PngPicture bomb(1920, kMaxPictureSide);
   const std::uint64_t rows = 40'000;
   ASSERT_TRUE(Feed(bomb, grey2_run, rows * 1920 * 3));
   EXPECT_LT(bomb.held_bytes(), kPlainBandBytes + (4u << 20)) << "bands of repeats deflate to almost nothing";

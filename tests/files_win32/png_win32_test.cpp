@@ -54,7 +54,7 @@ TEST(WindowsPng, ShowsWhatTheBitmapShows) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"x.html", "x.png"}));
     const std::optional<testing::Picture> decoded = testing::DecodePng(testing::ReadFileBytes(dir.File("x.png")));
     ASSERT_TRUE(decoded.has_value());
-    EXPECT_EQ(*decoded, testing::PictureOfBitmap(testing::ConvertInMemory(c.page).bitmap));
+    EXPECT_EQ(decoded, testing::DecodeBmp(testing::ConvertInMemory(c.page).bitmap));
   }
 }
 
@@ -104,7 +104,7 @@ TEST(WindowsPng, PngsOnSeveralThreadsAtOnce) {
     const std::string png = OutputPathFor(paths[i], OutputFormat::Png);
     EXPECT_EQ(messages[i], "Converted HTML-file successfully to " + png + ".");
     EXPECT_EQ(testing::DecodePng(testing::ReadFileBytes(png)),
-              testing::PictureOfBitmap(testing::ConvertInMemory(texts[i]).bitmap));
+              testing::DecodeBmp(testing::ConvertInMemory(texts[i]).bitmap));
   }
 }
 

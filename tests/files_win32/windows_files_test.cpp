@@ -25,8 +25,8 @@ using testing::Bytes;
 
 const std::string kPage = testing::PageText(1, 1, 0, {10, 20, 30});
 const Bytes kBitmap = [] {
-  Bytes bitmap = testing::BmpHeader(1, 1);
-  bitmap.insert(bitmap.end(), {10, 20, 30});
+  Bytes bitmap = testing::StandardBmpHeader(1, 1);
+  bitmap.insert(bitmap.end(), {10, 20, 30, 0});
   return bitmap;
 }();
 const std::string kOlderBitmap = "an older bitmap";

@@ -22,6 +22,8 @@ using testing::Bytes;
 const std::string kEarlierBitmap = "an earlier bitmap";
 const std::string kTooFew = "Error: Only ";
 const std::string kOverlong = "Error: Line ";
+const std::string kNoPicture = "Error: No picture for a BMP-file, ";
+const std::string kTooLarge = "Error: Picture too large for a BMP-file, more than 1000000 pixels wide or tall: ";
 // Width 2, height 1, Grey8, then the data 7, 0, 200.
 constexpr char kNulsAfterDigits[] = "2\0\n0\n0\n0\n1\0\0\n0\n0\n0\n64\0\n7\0\n\0\n200\n";
 
@@ -69,7 +71,7 @@ std::vector<HostilePage> SmallHostilePages() {
   const std::string two_by_one = testing::PageText(2, 1, 0, {1, 2});
   std::vector<HostilePage> pages = {
       {"ZeroByteFile", "", kTooFew + "0 values, a capture page needs at least 9: ", {}},
-      {"NineValuesOnly", testing::PageText(3, 2, 0x80, {}), "", testing::BmpHeader(3, 2)},
+      {"NineValuesOnly", testing::PageText(3, 2, 0x80, {}), kNoPicture + "the data holds no whole pixel: ", {}},
       {"EightValuesAndANinthWithoutLineFeed", "3\n0\n0\n0\n2\n0\n0\n0\n128",
        kTooFew + "8 values, a capture page needs at least 9: ", {}},
       {"ByteOrderMarkBeforeTheFirstValue", "\xEF\xBB\xBF" + two_by_one,
@@ -86,10 +88,11 @@ std::vector<HostilePage> SmallHostilePages() {
        kTooFew + "4 values, a capture page needs at least 9: ", {}},
       {"PictureFileRenamedToHtml", "\x89PNG\r\n\x1A\n" + Garbage(2048, 1),
        kOverlong + "1 is longer than three characters: ", {}},
-      {"BinaryGarbageInShortLines", GarbageInShortLines(3000, 2), "", {}},
+      {"BinaryGarbageInShortLines", GarbageInShortLines(3000, 2), kNoPicture + "the width or the height is 0: ", {}},
+      {"BinaryGarbageAfterAHeader", testing::PageText(7, 5, 0x40, {}) + GarbageInShortLines(3000, 2), "", {}},
       // C's atoi stops at a NUL: "64\0" is 64, and a lone NUL is 0.
       {"NulBytesAfterTheDigits", std::string(kNulsAfterDigits, sizeof kNulsAfterDigits - 1), "",
-       Concat(testing::BmpHeader(2, 1), {7, 7, 7, 0, 0, 0, 200, 200, 200})},
+       Concat(testing::StandardBmpHeader(2, 1), {7, 7, 7, 0, 0, 0, 0, 0})},
       {"NulBytesWithoutLineFeeds", std::string(4096, '\0'), kOverlong + "1 is longer than three characters: ", {}},
   };
   // The largest sizes a header can claim, with a data section of a few
@@ -99,7 +102,8 @@ std::vector<HostilePage> SmallHostilePages() {
     for (bool packed : {false, true}) {
       const std::uint8_t format = testing::FormatByte(static_cast<ColourMode>(mode), packed);
       pages.push_back({std::string("LargestSize") + mode_names[mode] + (packed ? "Packed" : ""),
-                       testing::PageText(0xFFFFFFFF, 0xFFFFFFFF, format, {9, 9, 2, 200, 100, 50, 25}), "", {}});
+                       testing::PageText(0xFFFFFFFF, 0xFFFFFFFF, format, {9, 9, 2, 200, 100, 50, 25}), kTooLarge,
+                       {}});
     }
   }
   return pages;

@@ -30,20 +30,21 @@ int ConvertReporting(const std::string& page, std::string& report) { return Conv
 // each, 3,084 bytes of bitmap from nine bytes of page.
 TEST(HugePages, RunLengthBombConvertsInFlatMemory) {
   // 3.6 MB of page for 1.23 GB of bitmap; an eighth of it under the
-  // sanitizer, which is several times slower.
-  const std::uint64_t runs = testing::kAddressSanitizer ? 50'000 : 400'000;
+  // sanitizer, which is several times slower. Every 256 runs fill 257 rows.
+  const std::uint64_t runs = testing::kAddressSanitizer ? 256 * 195 : 256 * 1562;
+  const auto rows = static_cast<std::uint32_t>(runs / 256 * 257);
   testing::TempDir dir;
   const std::string page = dir.File("bomb.html");
   const std::string bitmap = dir.File("bomb.bmp");
   const std::uint8_t format = testing::FormatByte(ColourMode::Grey2, true);
-  testing::WriteRepeated(page, testing::PageText(1024, 1, format, {}), "27\n27\n-1\n", runs);
+  testing::WriteRepeated(page, testing::PageText(1024, 1'000'000, format, {}), "27\n27\n-1\n", runs);
 
   const testing::ChildRun run = testing::RunInChild([&](std::string& report) { return ConvertReporting(page, report); });
 
   ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
   EXPECT_EQ(run.report, "Converted HTML-file successfully to " + bitmap + ".");
   const testing::Bytes pixels = {0, 0, 0, 64, 64, 64, 128, 128, 128, 192, 192, 192};
-  EXPECT_TRUE(testing::IsRepeated(bitmap, testing::BmpHeader(1024, 1), pixels, runs * 257));
+  EXPECT_TRUE(testing::IsRepeated(bitmap, testing::StandardBmpHeader(1024, rows), pixels, runs * 257));
   std::printf("bomb page: %llu runs, bitmap of %llu bytes, peak RSS %ld KB\n",
               static_cast<unsigned long long>(runs), static_cast<unsigned long long>(54 + runs * 257 * 12),
               run.peak_rss_kb);

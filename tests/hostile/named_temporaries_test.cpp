@@ -78,7 +78,7 @@ TEST(ReplacingFile, WhileWrittenHasNoNameOrAHiddenValidOne) {
 
 // Runs of 257 Grey2 bytes: a small page whose bitmap takes 300 MB.
 std::string LongConversionPage() {
-  std::string page = testing::PageText(1024, 1, testing::FormatByte(ColourMode::Grey2, true), {});
+  std::string page = testing::PageText(1024, 100'000, testing::FormatByte(ColourMode::Grey2, true), {});
   for (int run = 0; run < 100'000; ++run) page += "27\n27\n-1\n";
   return page;
 }

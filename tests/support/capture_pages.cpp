@@ -37,16 +37,26 @@ Bytes BmpHeader(std::uint32_t width, std::uint32_t height) {
   return header;
 }
 
-MemoryConversion ConvertInMemory(const std::string& text, PlainLines plain_lines) {
+Bytes StandardBmpHeader(std::uint32_t width, std::uint32_t rows) {
+  Bytes header = BmpHeader(width, rows);
+  const auto image = static_cast<std::uint32_t>((std::uint64_t{width} * 3 + 3) / 4 * 4 * rows);
+  for (int i = 0; i < 4; ++i) {
+    header[2 + i] = static_cast<std::uint8_t>((image + 54) >> (8 * i));
+    header[34 + i] = static_cast<std::uint8_t>(image >> (8 * i));
+  }
+  return header;
+}
+
+MemoryConversion ConvertInMemory(const std::string& text, PlainLines plain_lines, BitmapLayout layout) {
   MemoryPage page(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   MemoryOutput output;
-  PageOutcome outcome = ConvertPage(page, output, {.plain_lines = plain_lines});
+  PageOutcome outcome = ConvertPage(page, output, layout, {.plain_lines = plain_lines});
   return {outcome, std::move(output.written)};
 }
 
-std::optional<Bytes> ConvertWithModel(const std::string& text) {
+std::optional<Bytes> ConvertWithModel(const std::string& text, BitmapLayout layout) {
   std::istringstream stream(text);
-  return model::ConvertStream(stream);
+  return model::ConvertStream(stream, layout);
 }
 
 Bytes ReadFileBytes(const std::string& path) {

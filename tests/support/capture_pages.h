@@ -1,6 +1,7 @@
 // Capture pages for tests: built from values, converted in memory.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,11 +14,17 @@ namespace quillet::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A bitmap written to memory.
-class MemoryOutput : public ByteOutput {
+// A bitmap written to memory. A rewrite beyond the bytes stored fails, as
+// it would break the promise of a file's.
+class MemoryOutput : public RewritableOutput {
  public:
   bool Store(std::span<const std::uint8_t> bytes) override {
     written.insert(written.end(), bytes.begin(), bytes.end());
+    return true;
+  }
+  bool Rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    if (offset > written.size() || bytes.size() > written.size() - offset) return false;
+    std::copy(bytes.begin(), bytes.end(), written.begin() + static_cast<std::ptrdiff_t>(offset));
     return true;
   }
   Bytes written;
@@ -31,8 +38,11 @@ std::uint8_t FormatByte(ColourMode mode, bool packed);
 std::string PageText(std::uint32_t width, std::uint32_t height, std::uint8_t format, const Bytes& data,
                      const std::string& line_end = "\n");
 
-// The 54-byte bitmap header the converter writes for these sizes.
+// The 54-byte header of an unpadded bitmap of these sizes.
 Bytes BmpHeader(std::uint32_t width, std::uint32_t height);
+// The 54-byte header of a standard bitmap of `width` x `rows` pixels, its
+// rows padded to four bytes.
+Bytes StandardBmpHeader(std::uint32_t width, std::uint32_t rows);
 
 // `count` bytes that change from one to the next and repeat only after
 // many rows, so that no two pixels of a small picture look alike.
@@ -54,11 +64,12 @@ struct MemoryConversion {
 
 // Runs `text` through the converter's own road, in memory, taking blocks
 // of plain lines as `plain_lines` says.
-MemoryConversion ConvertInMemory(const std::string& text, PlainLines plain_lines = PlainLines::AsTheProcessorAllows);
+MemoryConversion ConvertInMemory(const std::string& text, PlainLines plain_lines = PlainLines::AsTheProcessorAllows,
+                                 BitmapLayout layout = BitmapLayout::Standard);
 
 // The straightforward model's bitmap for `text`, or nothing when the model
 // refuses the page.
-std::optional<Bytes> ConvertWithModel(const std::string& text);
+std::optional<Bytes> ConvertWithModel(const std::string& text, BitmapLayout layout = BitmapLayout::Standard);
 
 // Bytes of a file, or empty when it cannot be read.
 Bytes ReadFileBytes(const std::string& path);

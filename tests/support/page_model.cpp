@@ -1,5 +1,6 @@
 #include "tests/support/page_model.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -58,11 +59,10 @@ Bytes Expand(const Bytes& data) {
   return sequence;
 }
 
-void PutHeader(Bytes& out, std::uint32_t width, std::uint32_t height) {
+void PutHeader(Bytes& out, std::uint32_t width, std::uint32_t height, std::uint32_t image) {
   auto put = [&](std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
   };
-  const std::uint32_t image = width * height * 3;
   put(0x4D42, 2); put(image + 54, 4); put(0, 2); put(0, 2); put(54, 4); put(40, 4);
   put(width, 4); put(height, 4); put(1, 2); put(24, 2); put(0, 4); put(image, 4);
   put(0, 4); put(0, 4); put(0, 4); put(0, 4);
@@ -140,9 +140,32 @@ void WriteChroma420(const Bytes& sequence, Bytes& out, std::uint32_t width) {
   }
 }
 
+// The standard bitmap of the pixel bytes that the writers made: the whole
+// pixels, at most width x height of them, in rows of `width` from the
+// bottom up, the last row completed in black, each row padded with zeros
+// to a multiple of four bytes.
+std::optional<Bytes> Standard(const Bytes& pixels, std::uint32_t width, std::uint32_t height) {
+  constexpr std::uint64_t kLargestSide = 1'000'000;
+  if (width == 0 || height == 0 || width > kLargestSide) return std::nullopt;
+  const std::uint64_t count = std::min<std::uint64_t>(pixels.size() / 3, std::uint64_t{width} * height);
+  const std::uint64_t rows = (count + width - 1) / width;
+  const std::uint64_t stride = (std::uint64_t{width} * 3 + 3) / 4 * 4;
+  if (count == 0 || rows > kLargestSide || 54 + rows * stride > 0xFFFFFFFFu) return std::nullopt;
+  Bytes out;
+  PutHeader(out, width, static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(rows * stride));
+  for (std::uint64_t row = 0; row < rows; ++row) {
+    for (std::uint64_t column = 0; column < width; ++column) {
+      const std::uint64_t pixel = row * width + column;
+      for (std::uint64_t byte = 0; byte < 3; ++byte) out.push_back(pixel < count ? pixels[pixel * 3 + byte] : 0);
+    }
+    out.insert(out.end(), stride - std::uint64_t{width} * 3, 0);
+  }
+  return out;
+}
+
 }  // namespace
 
-std::optional<Bytes> ConvertStream(std::istream& page) {
+std::optional<Bytes> ConvertStream(std::istream& page, BitmapLayout layout) {
   std::optional<Bytes> values = ReadValues(page);
   if (!values || values->size() < 9) return std::nullopt;
   const std::uint32_t width = LittleEndian(*values, 0);
@@ -153,7 +176,7 @@ std::optional<Bytes> ConvertStream(std::istream& page) {
   const Bytes sequence = (format & 0x10) ? Expand(data) : data;
 
   Bytes out;
-  PutHeader(out, width, height);
+  if (layout == BitmapLayout::Unpadded) PutHeader(out, width, height, width * height * 3);
   switch (format & 0xE0) {
     case 0x20: WriteChroma420(sequence, out, width); break;
     case 0x40: WriteDirect(sequence, out, true, width); break;
@@ -161,7 +184,8 @@ std::optional<Bytes> ConvertStream(std::istream& page) {
     case 0x80: WriteGrey2(sequence, out, width); break;
     default: WriteDirect(sequence, out, false, width); break;
   }
-  return out;
+  if (layout == BitmapLayout::Unpadded) return out;
+  return Standard(out, width, height);
 }
 
 }  // namespace quillet::model

@@ -22,8 +22,13 @@ struct Picture {
 // The picture in a PNG file's bytes, or nothing when the decoder refuses them.
 std::optional<Picture> DecodePng(const Bytes& png);
 
-// What an image viewer shows of `bitmap` (its 54-byte header, then its
-// pixel bytes) when its rows are whole: the whole pixels, at most width x
+// The picture in a 24-bit uncompressed bitmap's bytes, or nothing when a
+// field of its header is not what such a bitmap holds, or its sizes do not
+// match the file's with every row padded to a multiple of four bytes.
+std::optional<Picture> DecodeBmp(const Bytes& bmp);
+
+// What an image viewer shows of the unpadded `bitmap` (its 54-byte header,
+// then its pixel bytes) when its rows are whole: the whole pixels, at most width x
 // height of them, filled row by row from the bottom, and as many rows as
 // they reach, the rest of the last one black. The width must not be 0.
 Picture PictureOfBitmap(const Bytes& bitmap);

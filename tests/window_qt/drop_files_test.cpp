@@ -187,7 +187,7 @@ void DropFilesTest::drop_converts_pages_and_reports_every_file() {
     const QByteArray bytes = ReadFile(bitmap);
     QCOMPARE(bytes.size(), kDirectPageBitmapSize);
     QVERIFY(bytes.startsWith("BM"));
-    QCOMPARE(bytes.right(6), QByteArray("\x0a\x14\x1e\x28\x32\x3c"));
+    QCOMPARE(bytes.right(8), QByteArray("\x0a\x14\x1e\x28\x32\x3c\x00\x00", 8));
   }
   for (const char* name : {"B.bmp", "B.HTML.bmp", "c.bmp", "broken.bmp", "missing.bmp"}) {
     QVERIFY2(!QFile::exists(folder_.filePath(name)), name);

@@ -35,9 +35,10 @@ T* Control(const QWidget& dialog, int id) {
 }
 
 // A page in mode Direct, 2 x 1 pixels, whose six data values are 10, 20,
-// ..., 60. Its bitmap is the 54-byte header followed by those six bytes.
+// ..., 60. Its bitmap is the 54-byte header followed by those six bytes and
+// two bytes that pad the row to eight.
 QByteArray DirectPage();
-constexpr int kDirectPageBitmapSize = 54 + 6;
+constexpr int kDirectPageBitmapSize = 54 + 8;
 
 bool WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);

@@ -213,7 +213,7 @@ TEST_F(DropFilesTest, ReportsEveryFileAndConvertsThePages) {
                                       deep + L"\\long.bmp"}) {
     ASSERT_TRUE(ReadFileBytes(written, bitmap)) << "no bitmap";
     ASSERT_EQ(bitmap.size(), kDirectPageBitmapSize);
-    EXPECT_EQ(bitmap.substr(54), std::string("\x0a\x14\x1e\x28\x32\x3c"));
+    EXPECT_EQ(bitmap.substr(54), std::string("\x0a\x14\x1e\x28\x32\x3c\x00\x00", 8));
   }
   const std::vector<std::wstring> entries = {
       L"SHOT2.HTML", L"broken.html", L"shot.bmp", L"shot.html", L"shot3.htm", std::wstring(120, L'x'),

@@ -38,9 +38,10 @@ RECT PlaceInDialog(HWND control);
 HDROP MakeDrop(const std::vector<std::wstring>& paths);
 
 // A 2 x 1 page in mode Direct whose six data values are 10, 20, ..., 60;
-// its bitmap is the 54-byte header followed by those six bytes.
+// its bitmap is the 54-byte header followed by those six bytes and two
+// bytes that pad the row to eight.
 std::string DirectPage();
-constexpr std::size_t kDirectPageBitmapSize = 54 + 6;
+constexpr std::size_t kDirectPageBitmapSize = 54 + 8;
 
 // A fresh folder in the temporary folder, removed with all it holds
 // afterwards, however long the paths inside it.

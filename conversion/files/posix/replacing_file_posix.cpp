@@ -149,6 +149,21 @@ bool ReplacingFile::Store(std::span<const std::uint8_t> bytes) {
   return !written_->store_failed;
 }
 
+bool ReplacingFile::Rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  if (!written_) return false;
+  while (!bytes.empty() && !written_->store_failed) {
+    auto count = ::pwrite(written_->descriptor, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      written_->store_failed = true;
+    } else {
+      bytes = bytes.subspan(static_cast<std::size_t>(count));
+      offset += static_cast<std::uint64_t>(count);
+    }
+  }
+  return !written_->store_failed;
+}
+
 FileCommit ReplacingFile::Commit() {
   FileCommit outcome = FileCommit::WriteFailed;
   if (written_ && !written_->store_failed) {

@@ -104,6 +104,33 @@ bool ReplacingFile::Store(std::span<const std::uint8_t> bytes) {
   return !written_->store_failed;
 }
 
+// A write at an offset moves the file pointer too: it is put back, so
+// that later bytes are still stored at the end.
+bool ReplacingFile::Rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  if (!written_ || written_->store_failed) return false;
+  Written& written = *written_;
+  LARGE_INTEGER end{};
+  if (!SetFilePointerEx(written.file.get(), LARGE_INTEGER{}, &end, FILE_CURRENT)) {
+    written.store_failed = true;
+    return false;
+  }
+  while (!bytes.empty() && !written.store_failed) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD count = 0;
+    const auto now = static_cast<DWORD>(bytes.size() < (1u << 30) ? bytes.size() : (1u << 30));
+    if (!WriteFile(written.file.get(), bytes.data(), now, &count, &at) || count == 0) {
+      written.store_failed = true;
+    } else {
+      bytes = bytes.subspan(count);
+      offset += count;
+    }
+  }
+  if (!SetFilePointerEx(written.file.get(), end, nullptr, FILE_BEGIN)) written.store_failed = true;
+  return !written.store_failed;
+}
+
 FileCommit ReplacingFile::Commit() {
   if (!written_) return FileCommit::WriteFailed;
   Written& written = *written_;
