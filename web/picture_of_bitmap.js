@@ -107,17 +107,17 @@ class PictureOfBitmap {
     return band;
   }
 
-  filledRows() {
-    return Math.min(this.height, this.row + (this.column > 0 ? 1 : 0));
-  }
-
   // After the last byte: {picture} with an ImageBitmap, or {note} that says
   // why there is none.
   finish() {
     if (this.width === 0 || this.height === 0) return {note: 'No picture: the width or the height is 0.'};
-    if (this.pixelBytes < 3) return {note: 'No picture: the data holds no whole pixel.'};
-    const rows = this.filledRows();
+    const pixels = Math.floor(this.pixelBytes / 3);
+    if (pixels === 0) return {note: 'No picture: the data holds no whole pixel.'};
+    const rows = Math.ceil(pixels / this.width);
     if (this.tooLarge) return {note: `Too large to show: ${this.width} x ${rows} pixels.`};
+    // The bytes of a pixel the data left incomplete are black, as is the
+    // rest of the last row.
+    if (this.pixelBytes % 3 !== 0) this.blacken(pixels);
     const canvas = new OffscreenCanvas(this.width, rows);
     const context = canvas.getContext('2d');
     this.bands.forEach((band, index) => {
@@ -125,5 +125,12 @@ class PictureOfBitmap {
     });
     this.bands = [];
     return {picture: canvas.transferToImageBitmap()};
+  }
+
+  blacken(pixel) {
+    const row = Math.floor(pixel / this.width);
+    const band = this.bands[Math.floor(row / this.bandRows)];
+    const at = ((this.bandRows - 1 - (row % this.bandRows)) * this.width + (pixel % this.width)) * 4;
+    band.fill(0, at, at + 3);
   }
 }

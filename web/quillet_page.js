@@ -24,16 +24,15 @@ const elements = {
 // bitmap, picture}.
 let results = [];
 
-function startWorker() {
-  // From the function's own text: a page opened from disk may not start a
-  // worker from a file.
-  const source = new Blob([`(${quilletWorker.toString()})();`], {type: 'text/javascript'});
-  const worker = new Worker(URL.createObjectURL(source));
-  worker.onmessage = (event) => onWorkerMessage(event.data);
-  return worker;
+// A worker from a function's own text: a page opened from disk may not
+// start a worker from a file.
+function workerOf(main) {
+  const source = new Blob([`(${main.toString()})();`], {type: 'text/javascript'});
+  return new Worker(URL.createObjectURL(source));
 }
 
-const worker = startWorker();
+const worker = workerOf(quilletWorker);
+worker.onmessage = (event) => onWorkerMessage(event.data);
 
 function convertFiles(files) {
   if (files.length === 0) return;
@@ -169,14 +168,46 @@ function download(blob, name) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
 }
 
+// Encodes PNGs off the page's thread: there the browser encodes a canvas
+// only when the page is idle, which a busy page may not be for a second.
+function pngWorkerMain() {
+  self.onmessage = async ({data: {id, picture}}) => {
+    const canvas = new OffscreenCanvas(picture.width, picture.height);
+    canvas.getContext('2d').drawImage(picture, 0, 0);
+    picture.close();
+    try {
+      postMessage({id, png: await canvas.convertToBlob({type: 'image/png'})});
+    } catch (error) {
+      postMessage({id, error: error.message});
+    }
+  };
+}
+
+const pngWorker = workerOf(pngWorkerMain);
+const pngsAwaited = new Map();
+let pngsAsked = 0;
+pngWorker.onmessage = ({data: {id, png, error}}) => {
+  const {done, failed} = pngsAwaited.get(id);
+  pngsAwaited.delete(id);
+  if (png) done(png);
+  else failed(new Error(`No PNG: ${error}`));
+};
+
+// The worker takes a copy of the picture, which the card keeps.
 async function pngOf(picture) {
-  const canvas = new OffscreenCanvas(picture.width, picture.height);
-  canvas.getContext('2d').drawImage(picture, 0, 0);
-  return canvas.convertToBlob({type: 'image/png'});
+  const copy = await createImageBitmap(picture);
+  const id = ++pngsAsked;
+  const png = new Promise((done, failed) => pngsAwaited.set(id, {done, failed}));
+  pngWorker.postMessage({id, picture: copy}, [copy]);
+  return png;
 }
 
 async function savePng(page) {
-  download(await pngOf(page.picture), page.pngName);
+  try {
+    download(await pngOf(page.picture), page.pngName);
+  } catch (error) {
+    elements.zipNote.textContent = error.message;
+  }
 }
 
 // Two files of the same name, dropped from two folders, keep both.
