@@ -6,10 +6,6 @@
 // Bytes read from the file at once: big enough that the browser is asked
 // rarely, small enough that a page of any size costs the same memory.
 const kReadWindowBytes = 4 << 20;
-// Bitmap bytes gathered before they join the bitmap's Blob, which the
-// browser may keep outside the worker's memory.
-const kBitmapPartBytes = 8 << 20;
-
 // Reads a File in windows of kReadWindowBytes, synchronously, as the
 // converter asks for its bytes.
 class PageReader {
@@ -33,29 +29,25 @@ class PageReader {
   }
 }
 
-// The bitmap's bytes as one Blob in the end.
+// The bitmap's bytes as one Blob in the end, made of the parts the
+// converter hands over. The browser keeps a Blob's bytes outside the tab,
+// but takes them over at its own pace: reading a byte of the part before
+// waits until it has, so that the tab holds at most two parts however
+// fast the converter makes them.
 class BitmapParts {
   constructor() {
-    this.blob = new Blob([]);
-    this.parts = [];
-    this.partBytes = 0;
+    this.blobs = [];
+    this.reader = new FileReaderSync();
   }
 
   store(bytes) {
-    this.parts.push(bytes.slice());
-    this.partBytes += bytes.length;
-    if (this.partBytes >= kBitmapPartBytes) this.join();
-  }
-
-  join() {
-    this.blob = new Blob([this.blob, ...this.parts], {type: 'image/bmp'});
-    this.parts = [];
-    this.partBytes = 0;
+    const last = this.blobs.at(-1);
+    this.blobs.push(new Blob([bytes]));
+    if (last) this.reader.readAsArrayBuffer(last.slice(0, 1));
   }
 
   finish() {
-    this.join();
-    return this.blob;
+    return new Blob(this.blobs, {type: 'image/bmp'});
   }
 }
 

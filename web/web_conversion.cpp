@@ -4,9 +4,11 @@
 // functions that make the windows' report.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "conversion/batch/drop_batch.h"
 #include "conversion/html_file_conversion.h"
@@ -34,11 +36,34 @@ class BrowserPage : public PageSource {
   }
 };
 
+// Hands the bitmap to the worker in parts of kPartBytes: each becomes a
+// Blob straight from this memory, which the browser may keep outside the
+// tab, and fewer, larger parts leave the worker less to collect.
 class BrowserBitmap : public ByteOutput {
  public:
+  static constexpr std::size_t kPartBytes = 8 << 20;
+
+  BrowserBitmap() { part_.reserve(kPartBytes); }
+
   bool Store(std::span<const std::uint8_t> bytes) override {
-    return QuilletStoreBitmap(bytes.data(), bytes.size()) != 0;
+    while (!bytes.empty()) {
+      const std::size_t taken = std::min(bytes.size(), kPartBytes - part_.size());
+      part_.insert(part_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+      bytes = bytes.subspan(taken);
+      if (part_.size() == kPartBytes && !Flush()) return false;
+    }
+    return true;
   }
+
+  // Sends what is left; false when the worker could not keep it.
+  bool Flush() {
+    const bool stored = part_.empty() || QuilletStoreBitmap(part_.data(), part_.size()) != 0;
+    part_.clear();
+    return stored;
+  }
+
+ private:
+  std::vector<std::uint8_t> part_;
 };
 
 std::string FailureMessage(const PageOutcome& outcome, const std::string& name, const std::string& output_name) {
@@ -73,7 +98,8 @@ bool Convert(const std::string& name) {
   const std::string output_name = OutputPathFor(name, OutputFormat::Bitmap);
   BrowserPage page;
   BrowserBitmap bitmap;
-  const PageOutcome outcome = ConvertPage(page, bitmap);
+  PageOutcome outcome = ConvertPage(page, bitmap);
+  if (outcome.kind == PageOutcome::Converted && !bitmap.Flush()) outcome = {PageOutcome::WriteFailed};
   if (outcome.kind != PageOutcome::Converted) {
     Text() = FailureMessage(outcome, name, output_name);
     return false;
