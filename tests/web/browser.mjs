@@ -5,10 +5,10 @@ import {mkdtempSync, readFileSync, rmSync, statSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {extname, join, resolve} from 'node:path';
-import {pathToFileURL} from 'node:url';
+import {fileURLToPath, pathToFileURL} from 'node:url';
 import puppeteer from 'puppeteer-core';
 
-export const repository = resolve(import.meta.dirname, '../..');
+export const repository = resolve(fileURLToPath(import.meta.url), '../../..');
 export const site = resolve(process.env.QUILLET_SITE ?? join(repository, 'build/web/site'));
 export const quilletConvert = resolve(process.env.QUILLET_CONVERT ?? join(repository, 'build/quillet-convert'));
 const chromium = process.env.CHROMIUM ?? '/usr/bin/chromium';
@@ -112,4 +112,31 @@ async function batchFinished(page) {
 
 export async function logText(page) {
   return page.$eval('#log', (log) => log.textContent);
+}
+
+// The most memory, in MB, that any renderer process of `browser` has held
+// so far: the pages and their workers run there.
+export function rendererPeakMegabytes(browser) {
+  const renderers = [];
+  const descendants = (pid) => {
+    let children = '';
+    try {
+      children = readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8');
+    } catch {
+      return;
+    }
+    for (const child of children.split(' ').filter(Boolean)) {
+      try {
+        if (readFileSync(`/proc/${child}/cmdline`, 'utf8').includes('--type=renderer')) renderers.push(child);
+      } catch {
+        continue;
+      }
+      descendants(child);
+    }
+  };
+  descendants(browser.process().pid);
+  return Math.max(0, ...renderers.map((pid) => {
+    const peak = /VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+    return peak ? Number(peak[1]) / 1024 : 0;
+  }));
 }

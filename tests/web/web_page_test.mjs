@@ -1,16 +1,16 @@
 // The browser page in headless Chromium against the native quillet-convert:
 // the same report, the same bitmaps byte for byte, PNGs of the same
 // picture, thumbnails that show it, and a run-length bomb that the tab
-// survives with little memory.
+// converts with little memory.
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
-import {copyFileSync, existsSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
+import {existsSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {
-  chooseFiles, dropFiles, launchBrowser, logText, openPage, quilletConvert, repository, serveSite, siteFileUrl,
-  temporaryFolder,
+  chooseFiles, dropFiles, launchBrowser, logText, openPage, quilletConvert, rendererPeakMegabytes, repository,
+  serveSite, siteFileUrl, temporaryFolder,
 } from './browser.mjs';
 import {generatedPages, patternPage, runBombPage} from './capture_pages.mjs';
 
@@ -231,6 +231,35 @@ describe('a picture on the page', () => {
       assert.equal(await pictureDifference(page, Buffer.from(full.png, 'base64'), png), null);
     } finally {
       await page.close();
+      for (const path of [folder, native.folder]) rmSync(path, {recursive: true, force: true});
+    }
+  });
+});
+
+describe('a run-length bomb', () => {
+  // 260 KB of text, 400 MB of bitmap: the header's 2048 x 2048 pixels
+  // and far more data behind them.
+  const bomb = {name: 'bomb.html', bytes: runBombPage(2048, 2048, 130000)};
+
+  test('converts in a tab that holds its picture but not its bitmap, and saves the bitmap whole', async () => {
+    const native = convertNatively([bomb]);
+    const nativeBitmap = join(native.folder, 'bomb.bmp');
+    const folder = temporaryFolder('bomb');
+    // A browser of its own, so that its renderer's peak is this page's.
+    const own = await launchBrowser();
+    try {
+      const page = await openPage(own, siteFileUrl(), folder);
+      const before = rendererPeakMegabytes(own);
+      await dropFiles(page, [bomb]);
+      const growth = rendererPeakMegabytes(own) - before;
+      assert.ok(growth < 200, `the tab grew by ${growth.toFixed(0)} MB for a bitmap of 400 MB`);
+      const shown = await page.$eval('.card canvas', (canvas) => canvas.title);
+      assert.match(shown, /^2048 x 2048 pixels/);
+      const saved = await download(page, 'bomb.bmp', () => page.click('.card button'));
+      assert.equal(saved.length, statSync(nativeBitmap).size);
+      assert.ok(saved.equals(readFileSync(nativeBitmap)));
+    } finally {
+      await own.close();
       for (const path of [folder, native.folder]) rmSync(path, {recursive: true, force: true});
     }
   });
