@@ -86,14 +86,16 @@ package: deps windows
 	cd $(PACKAGE_DIR) && cpack -G DEB
 	cd $(WINDOWS_DIR) && cpack -G ZIP -B $(CURDIR)/$(PACKAGE_DIR)
 
-# Pictures of the real window for the README, taken offscreen.
-screenshots: build windows
+# Pictures of the real windows and of the page for the README, taken
+# offscreen and in headless Chromium.
+screenshots: build windows web
 	cmake --build $(BUILD_DIR) --target quillet-screenshots -j $(JOBS)
 	mkdir -p docs/screenshots
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/quillet-screenshots docs/screenshots
 	cmake --build $(WINDOWS_DIR) --target quillet-windows-screenshots -j $(JOBS)
 	cd docs/screenshots && WINEPREFIX=$(CURDIR)/$(WINDOWS_DIR)/wine \
 	  $(CURDIR)/scripts/wine-desktop-run $(CURDIR)/$(WINDOWS_DIR)/quillet-windows-screenshots.exe
+	QUILLET_SITE=$(WEB_DIR)/site node tests/web/screenshot.mjs docs/screenshots
 
 clean:
 	rm -rf $(BUILD_DIR)
