@@ -3,23 +3,50 @@
 // each page that converts its bitmap and its picture. The page shows what
 // the worker posts (quillet_page.js).
 
-// Bytes read from the file at once: big enough that the browser is asked
-// rarely, small enough that a page of any size costs the same memory.
+// A page up to this size is read whole, as a stream, before it is
+// converted: the browser hands out a stream several times faster than
+// reads of parts of a file. A larger page is read in windows of
+// kReadWindowBytes as the converter asks for its bytes, so that a page of
+// any size costs the same memory.
+const kWholePageBytes = 64 << 20;
 const kReadWindowBytes = 4 << 20;
-// Reads a File in windows of kReadWindowBytes, synchronously, as the
-// converter asks for its bytes.
+
 class PageReader {
   constructor(file) {
     this.file = file;
-    this.reader = new FileReaderSync();
     this.start = 0;
     this.window = new Uint8Array(0);
   }
 
+  // Reads a small page whole. When the browser cannot read it, every read
+  // of the converter fails, and the page with it.
+  async readWhole() {
+    if (this.file.size > kWholePageBytes) return;
+    try {
+      const whole = new Uint8Array(this.file.size);
+      let filled = 0;
+      const stream = this.file.stream().getReader();
+      for (;;) {
+        const {done, value} = await stream.read();
+        if (done) break;
+        if (filled + value.length > whole.length) throw new Error('The file grew while it was read.');
+        whole.set(value, filled);
+        filled += value.length;
+      }
+      this.window = whole.subarray(0, filled);
+      this.whole = true;
+    } catch (error) {
+      this.failed = error;
+    }
+  }
+
   read(offset, size) {
+    if (this.failed) throw this.failed;
+    if (this.whole) return this.window.subarray(Math.min(offset, this.window.length), offset + size);
     const end = this.start + this.window.length;
     if (offset < this.start || offset + size > end) {
       if (offset >= this.file.size) return new Uint8Array(0);
+      this.reader ??= new FileReaderSync();
       const slice = this.file.slice(offset, offset + Math.max(size, kReadWindowBytes));
       this.window = new Uint8Array(this.reader.readAsArrayBuffer(slice));
       this.start = offset;
@@ -67,8 +94,9 @@ const coreReady = QuilletCore().then((core) => ({
 }));
 
 // One page: {converted, message, bitmap, picture or note}.
-function convertFile(quillet, file) {
+async function convertFile(quillet, file) {
   const reader = new PageReader(file);
+  await reader.readWhole();
   const bitmap = new BitmapParts();
   const picture = new PictureOfBitmap();
   quillet.core.pageReader = (offset, size) => reader.read(offset, size);
@@ -82,18 +110,18 @@ function convertFile(quillet, file) {
   return {converted, message, bitmap: bitmap.finish(), ...picture.finish()};
 }
 
-function runBatch(quillet, files) {
+async function runBatch(quillet, files) {
   const started = performance.now();
   let converted = 0;
   const append = (text, failure = false) => postMessage({type: 'appended', text, failure});
   postMessage({type: 'started', total: files.length});
   append(quillet.filesToConvertLine(files.length));
-  files.forEach((file, index) => {
+  for (const [index, file] of files.entries()) {
     if (quillet.isHtmlFileName(file.name)) {
       append(quillet.convertingLine(file.name));
       let result;
       try {
-        result = convertFile(quillet, file);
+        result = await convertFile(quillet, file);
       } catch (error) {
         result = {converted: false, message: quillet.unexpectedFailure};
       }
@@ -111,7 +139,7 @@ function runBatch(quillet, files) {
       append(quillet.noHtmlFileLine(file.name));
     }
     postMessage({type: 'advanced', done: index + 1});
-  });
+  }
   append(quillet.countLine(converted, files.length));
   postMessage({type: 'finished', converted, total: files.length, milliseconds: performance.now() - started});
 }
@@ -119,8 +147,8 @@ function runBatch(quillet, files) {
 // Drops run one after the other, in the order they came.
 let batches = coreReady;
 self.onmessage = (event) => {
-  batches = batches.then((quillet) => {
-    runBatch(quillet, event.data.files);
+  batches = batches.then(async (quillet) => {
+    await runBatch(quillet, event.data.files);
     return quillet;
   });
 };

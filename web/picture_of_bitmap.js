@@ -15,7 +15,7 @@ function bitmapRowBytes(width) {
 const kBitmapHeaderBytes = 54;
 // What a canvas holds in every browser that runs the page.
 const kShowMaxSide = 16384;
-const kShowMaxPixels = 32 * 1024 * 1024;
+const kShowMaxPixels = 16 * 1024 * 1024;
 // Rows are kept in bands of about a million pixels.
 const kBandPixels = 1 << 20;
 
@@ -81,10 +81,10 @@ class PictureOfBitmap {
       column += 1;
     };
     while (column < to && column % 3 !== 0) putByte();
-    for (let pixel = rowStart + (column / 3) * 4; column + 3 <= to; column += 3, at += 3, pixel += 4) {
-      band[pixel] = bytes[at + 2];
-      band[pixel + 1] = bytes[at + 1];
-      band[pixel + 2] = bytes[at];
+    // Whole pixels as one little-endian word each: red, green, blue, alpha.
+    const words = new Uint32Array(band.buffer);
+    for (let word = rowStart / 4 + column / 3; column + 3 <= to; column += 3, at += 3, word += 1) {
+      words[word] = 0xff000000 | (bytes[at] << 16) | (bytes[at + 1] << 8) | bytes[at + 2];
     }
     while (column < to) putByte();
   }

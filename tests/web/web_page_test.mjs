@@ -12,7 +12,7 @@ import {
   chooseFiles, dropFiles, launchBrowser, logText, openPage, quilletConvert, rendererPeakMegabytes, repository,
   serveSite, siteFileUrl, temporaryFolder,
 } from './browser.mjs';
-import {generatedPages, patternPage, runBombPage} from './capture_pages.mjs';
+import {generatedPages, pageText, patternPage, runBombPage} from './capture_pages.mjs';
 
 const corpusFolder = join(repository, 'fuzz/corpus');
 
@@ -236,12 +236,34 @@ describe('a picture on the page', () => {
   });
 });
 
-describe('a run-length bomb', () => {
-  // 260 KB of text, 400 MB of bitmap: the header's 2048 x 2048 pixels
+describe('pages beyond the usual', () => {
+  test('a page too large to read at once converts in windows, byte-identical to quillet-convert', async () => {
+    // 3400 x 3400 Direct pixels of one digit each: 69 MB of text.
+    const folder = temporaryFolder('large');
+    const side = 3400;
+    const digits = Buffer.from('0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n');
+    const text = Buffer.alloc(side * side * 3 * 2);
+    for (let at = 0; at < text.length; at += digits.length) digits.copy(text, at);
+    const large = {name: 'large.html', bytes: Buffer.concat([Buffer.from(pageText(side, side, 0, [])), text])};
+    assert.ok(large.bytes.length > 64 << 20);
+    const native = convertNatively([large]);
+    const page = await openPage(browser, siteFileUrl(), folder);
+    try {
+      await chooseFiles(page, [join(native.folder, large.name)]);
+      assert.equal((await logText(page)).trimEnd(), native.report.trimEnd());
+      const saved = await download(page, 'large.bmp', () => page.click('.card button'));
+      assert.ok(saved.equals(readFileSync(join(native.folder, 'large.bmp'))));
+    } finally {
+      await page.close();
+      for (const path of [folder, native.folder]) rmSync(path, {recursive: true, force: true});
+    }
+  });
+
+  // A bomb of 260 KB of text, 400 MB of bitmap: the header's 2048 x 2048 pixels
   // and far more data behind them.
   const bomb = {name: 'bomb.html', bytes: runBombPage(2048, 2048, 130000)};
 
-  test('converts in a tab that holds its picture but not its bitmap, and saves the bitmap whole', async () => {
+  test('a run-length bomb converts in a tab that keeps its picture, not its bitmap, and saves it whole', async () => {
     const native = convertNatively([bomb]);
     const nativeBitmap = join(native.folder, 'bomb.bmp');
     const folder = temporaryFolder('bomb');
