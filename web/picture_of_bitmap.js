@@ -95,12 +95,20 @@ class PictureOfBitmap {
   bandOf(row) {
     const index = Math.floor(row / this.bandRows);
     if (index < this.bands.length) return this.bands[index];
-    if (row + 1 > kShowMaxSide || (row + 1) * this.width > kShowMaxPixels) {
+    let band = null;
+    if (row + 1 <= kShowMaxSide && (row + 1) * this.width <= kShowMaxPixels) {
+      try {
+        band = new Uint8ClampedArray(this.bandRows * this.width * 4);
+      } catch (error) {
+        // Memory the tab cannot have: the picture is not shown, the bitmap
+        // is still saved.
+      }
+    }
+    if (!band) {
       this.tooLarge = true;
       this.bands = [];
       return null;
     }
-    const band = new Uint8ClampedArray(this.bandRows * this.width * 4);
     // Opaque black: the alpha byte is the highest of each little-endian word.
     new Uint32Array(band.buffer).fill(0xff000000);
     this.bands.push(band);

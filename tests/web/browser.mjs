@@ -106,7 +106,7 @@ export async function chooseFiles(page, paths) {
 }
 
 async function batchFinished(page) {
-  await page.waitForFunction(() => document.body.dataset.batch === 'finished', {timeout: 120_000});
+  await page.waitForFunction(() => document.body.dataset.batch === 'finished', {polling: 50, timeout: 120_000});
   await page.evaluate(() => { delete document.body.dataset.batch; });
 }
 
