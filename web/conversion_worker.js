@@ -3,50 +3,24 @@
 // each page that converts its bitmap and its picture. The page shows what
 // the worker posts (quillet_page.js).
 
-// A page up to this size is read whole, as a stream, before it is
-// converted: the browser hands out a stream several times faster than
-// reads of parts of a file. A larger page is read in windows of
-// kReadWindowBytes as the converter asks for its bytes, so that a page of
-// any size costs the same memory.
-const kWholePageBytes = 64 << 20;
+// Bytes read from the file at once: big enough that the browser is asked
+// rarely, small enough that a page of any size costs the same memory. The
+// converter asks for its bytes as it goes and cannot wait for a stream, so
+// a window is read synchronously, from a slice of the file.
 const kReadWindowBytes = 4 << 20;
 
 class PageReader {
   constructor(file) {
     this.file = file;
+    this.reader = new FileReaderSync();
     this.start = 0;
     this.window = new Uint8Array(0);
   }
 
-  // Reads a small page whole. When the browser cannot read it, every read
-  // of the converter fails, and the page with it.
-  async readWhole() {
-    if (this.file.size > kWholePageBytes) return;
-    try {
-      const whole = new Uint8Array(this.file.size);
-      let filled = 0;
-      const stream = this.file.stream().getReader();
-      for (;;) {
-        const {done, value} = await stream.read();
-        if (done) break;
-        if (filled + value.length > whole.length) throw new Error('The file grew while it was read.');
-        whole.set(value, filled);
-        filled += value.length;
-      }
-      this.window = whole.subarray(0, filled);
-      this.whole = true;
-    } catch (error) {
-      this.failed = error;
-    }
-  }
-
   read(offset, size) {
-    if (this.failed) throw this.failed;
-    if (this.whole) return this.window.subarray(Math.min(offset, this.window.length), offset + size);
     const end = this.start + this.window.length;
     if (offset < this.start || offset + size > end) {
       if (offset >= this.file.size) return new Uint8Array(0);
-      this.reader ??= new FileReaderSync();
       const slice = this.file.slice(offset, offset + Math.max(size, kReadWindowBytes));
       this.window = new Uint8Array(this.reader.readAsArrayBuffer(slice));
       this.start = offset;
@@ -94,9 +68,8 @@ const coreReady = QuilletCore().then((core) => ({
 }));
 
 // One page: {converted, message, bitmap, picture or note}.
-async function convertFile(quillet, file) {
+function convertFile(quillet, file) {
   const reader = new PageReader(file);
-  await reader.readWhole();
   const bitmap = new BitmapParts();
   const picture = new PictureOfBitmap();
   quillet.core.pageReader = (offset, size) => reader.read(offset, size);
@@ -110,7 +83,7 @@ async function convertFile(quillet, file) {
   return {converted, message, bitmap: bitmap.finish(), ...picture.finish()};
 }
 
-async function runBatch(quillet, files) {
+function runBatch(quillet, files) {
   const started = performance.now();
   let converted = 0;
   const append = (text, failure = false) => postMessage({type: 'appended', text, failure});
@@ -121,7 +94,7 @@ async function runBatch(quillet, files) {
       append(quillet.convertingLine(file.name));
       let result;
       try {
-        result = await convertFile(quillet, file);
+        result = convertFile(quillet, file);
       } catch (error) {
         result = {converted: false, message: quillet.unexpectedFailure};
       }
@@ -147,8 +120,8 @@ async function runBatch(quillet, files) {
 // Drops run one after the other, in the order they came.
 let batches = coreReady;
 self.onmessage = (event) => {
-  batches = batches.then(async (quillet) => {
-    await runBatch(quillet, event.data.files);
+  batches = batches.then((quillet) => {
+    runBatch(quillet, event.data.files);
     return quillet;
   });
 };

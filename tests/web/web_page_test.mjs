@@ -237,15 +237,16 @@ describe('a picture on the page', () => {
 });
 
 describe('pages beyond the usual', () => {
-  test('a page too large to read at once converts in windows, byte-identical to quillet-convert', async () => {
-    // 3400 x 3400 Direct pixels of one digit each: 69 MB of text.
+  test('a page read in several windows converts byte-identical to quillet-convert', async () => {
+    // 1300 x 1300 Direct pixels of one digit each: 10 MB of text, read 4 MB
+    // at a time.
     const folder = temporaryFolder('large');
-    const side = 3400;
+    const side = 1300;
     const digits = Buffer.from('0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n');
     const text = Buffer.alloc(side * side * 3 * 2);
     for (let at = 0; at < text.length; at += digits.length) digits.copy(text, at);
     const large = {name: 'large.html', bytes: Buffer.concat([Buffer.from(pageText(side, side, 0, [])), text])};
-    assert.ok(large.bytes.length > 64 << 20);
+    assert.ok(large.bytes.length > 8 << 20);
     const native = convertNatively([large]);
     const page = await openPage(browser, siteFileUrl(), folder);
     try {
