@@ -6,12 +6,15 @@ BENCH_DIR    := build/benchmark
 FUZZ_DIR     := build/fuzz
 PACKAGE_DIR  := build/package
 WINDOWS_DIR  := build/windows
+WEB_DIR      := build/web
+WEB_TESTS    := QUILLET_SITE=$(WEB_DIR)/site QUILLET_CONVERT=$(BUILD_DIR)/quillet-convert \
+                node --test --test-reporter=spec tests/web/web_page_test.mjs
 FUZZ_SECONDS ?= 300
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS  ?=
 PREFIX       ?= /usr/local
 
-.PHONY: all deps build build-sanitize build-fuzz windows test-windows fuzz test bench run install package screenshots clean
+.PHONY: all deps build build-sanitize build-fuzz windows test-windows web test-web fuzz test bench run install package screenshots clean
 
 all: build
 
@@ -41,20 +44,32 @@ windows: deps
 test-windows: windows
 	scripts/wine-test $(WINDOWS_DIR)
 
+# The page for browsers, with the converter as WebAssembly: a folder of
+# static files in $(WEB_DIR)/site. Emscripten's optimizer finds its Node.js
+# modules through NODE_PATH.
+web: deps
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S web -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_DIR) -j $(JOBS)
+
+# The page in headless Chromium, held against quillet-convert.
+test-web: build web
+	$(WEB_TESTS)
+
 fuzz: build-fuzz
 	fuzz/run $(FUZZ_DIR)/quillet_page_fuzzer $(FUZZ_SECONDS) $(FUZZ_DIR)/long_page_run
 	fuzz/run $(FUZZ_DIR)/quillet_png_fuzzer $(FUZZ_SECONDS) $(FUZZ_DIR)/long_png_run
 
-test: build build-sanitize build-fuzz windows
+test: build build-sanitize build-fuzz windows web
 	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	JOBS=$(JOBS) scripts/wine-test $(WINDOWS_DIR)
+	$(WEB_TESTS)
 
-bench: deps
+bench: deps web
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DQUILLET_BENCH=ON -DQUILLET_TESTS=OFF
 	cmake --build $(BENCH_DIR) -j $(JOBS)
-	bench/run $(BENCH_DIR)
+	QUILLET_SITE=$(WEB_DIR)/site bench/run $(BENCH_DIR)
 
 # Only what it runs, the window and the converter: the test programs wait
 # for `make build` or `make test`.
@@ -75,14 +90,16 @@ package: deps windows
 	cd $(PACKAGE_DIR) && cpack -G DEB
 	cd $(WINDOWS_DIR) && cpack -G ZIP -B $(CURDIR)/$(PACKAGE_DIR)
 
-# Pictures of the real window for the README, taken offscreen.
-screenshots: build windows
+# Pictures of the real windows and of the page for the README, taken
+# offscreen and in headless Chromium.
+screenshots: build windows web
 	cmake --build $(BUILD_DIR) --target quillet-screenshots -j $(JOBS)
 	mkdir -p docs/screenshots
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/quillet-screenshots docs/screenshots
 	cmake --build $(WINDOWS_DIR) --target quillet-windows-screenshots -j $(JOBS)
 	cd docs/screenshots && WINEPREFIX=$(CURDIR)/$(WINDOWS_DIR)/wine \
 	  $(CURDIR)/scripts/wine-desktop-run $(CURDIR)/$(WINDOWS_DIR)/quillet-windows-screenshots.exe
+	QUILLET_SITE=$(WEB_DIR)/site node tests/web/screenshot.mjs docs/screenshots
 
 clean:
 	rm -rf $(BUILD_DIR)

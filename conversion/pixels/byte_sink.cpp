@@ -6,7 +6,7 @@ namespace quillet {
 
 ByteSink::ByteSink(ByteOutput& output, std::size_t buffer_size)
     : output_(output),
-      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(buffer_size, 16))),
+      buffer_(new std::uint8_t[std::max<std::size_t>(buffer_size, 16)]),
       next_(buffer_.get()),
       end_(buffer_.get() + std::max<std::size_t>(buffer_size, 16)) {}
 

@@ -1,0 +1,127 @@
+// The worker that runs each drop's batch off the page's thread: every file
+// in the order given, the report lines as the windows write them, and for
+// each page that converts its bitmap and its picture. The page shows what
+// the worker posts (quillet_page.js).
+
+// Bytes read from the file at once: big enough that the browser is asked
+// rarely, small enough that a page of any size costs the same memory. The
+// converter asks for its bytes as it goes and cannot wait for a stream, so
+// a window is read synchronously, from a slice of the file.
+const kReadWindowBytes = 4 << 20;
+
+class PageReader {
+  constructor(file) {
+    this.file = file;
+    this.reader = new FileReaderSync();
+    this.start = 0;
+    this.window = new Uint8Array(0);
+  }
+
+  read(offset, size) {
+    const end = this.start + this.window.length;
+    if (offset < this.start || offset + size > end) {
+      if (offset >= this.file.size) return new Uint8Array(0);
+      const slice = this.file.slice(offset, offset + Math.max(size, kReadWindowBytes));
+      this.window = new Uint8Array(this.reader.readAsArrayBuffer(slice));
+      this.start = offset;
+    }
+    const from = offset - this.start;
+    return this.window.subarray(from, Math.min(from + size, this.window.length));
+  }
+}
+
+// The bitmap's bytes as one Blob in the end, made of the parts the
+// converter hands over. The browser keeps a Blob's bytes outside the tab,
+// but takes them over at its own pace: reading a byte of the part before
+// waits until it has, so that the tab holds at most two parts however
+// fast the converter makes them.
+class BitmapParts {
+  constructor() {
+    this.blobs = [];
+    this.reader = new FileReaderSync();
+  }
+
+  store(bytes) {
+    const last = this.blobs.at(-1);
+    this.blobs.push(new Blob([bytes]));
+    if (last) this.reader.readAsArrayBuffer(last.slice(0, 1));
+  }
+
+  finish() {
+    return new Blob(this.blobs, {type: 'image/bmp'});
+  }
+}
+
+const coreReady = QuilletCore().then((core) => ({
+  core,
+  isHtmlFileName: core.cwrap('QuilletIsHtmlFileName', 'number', ['string']),
+  outputName: core.cwrap('QuilletOutputName', 'string', ['string', 'number']),
+  filesToConvertLine: core.cwrap('QuilletFilesToConvertLine', 'string', ['number']),
+  convertingLine: core.cwrap('QuilletConvertingLine', 'string', ['string']),
+  noHtmlFileLine: core.cwrap('QuilletNoHtmlFileLine', 'string', ['string']),
+  countLine: core.cwrap('QuilletCountLine', 'string', ['number', 'number']),
+  convertPage: core.cwrap('QuilletConvertPage', 'number', ['string']),
+  message: core.cwrap('QuilletMessage', 'string', []),
+  // Taken while the core is sound: should it ever stop, every later page
+  // still gets a line of its own.
+  unexpectedFailure: core.cwrap('QuilletUnexpectedFailureMessage', 'string', [])(),
+}));
+
+// One page: {converted, message, bitmap, picture or note}.
+function convertFile(quillet, file) {
+  const reader = new PageReader(file);
+  const bitmap = new BitmapParts();
+  const picture = new PictureOfBitmap();
+  quillet.core.pageReader = (offset, size) => reader.read(offset, size);
+  quillet.core.bitmapStore = (bytes) => {
+    bitmap.store(bytes);
+    picture.take(bytes);
+  };
+  const converted = quillet.convertPage(file.name) === 1;
+  const message = quillet.message();
+  if (!converted) return {converted, message};
+  return {converted, message, bitmap: bitmap.finish(), ...picture.finish()};
+}
+
+function runBatch(quillet, files) {
+  const started = performance.now();
+  let converted = 0;
+  const append = (text, failure = false) => postMessage({type: 'appended', text, failure});
+  postMessage({type: 'started', total: files.length});
+  append(quillet.filesToConvertLine(files.length));
+  for (const [index, file] of files.entries()) {
+    if (quillet.isHtmlFileName(file.name)) {
+      append(quillet.convertingLine(file.name));
+      let result;
+      try {
+        result = convertFile(quillet, file);
+      } catch (error) {
+        result = {converted: false, message: quillet.unexpectedFailure};
+      }
+      if (result.converted) {
+        converted += 1;
+        const page = {type: 'converted', index, name: file.name, bitmapName: quillet.outputName(file.name, 0),
+          pngName: quillet.outputName(file.name, 1),
+          bitmap: result.bitmap, picture: result.picture, note: result.note};
+        postMessage(page, result.picture ? [result.picture] : []);
+      } else {
+        postMessage({type: 'failed', index, name: file.name, message: result.message});
+      }
+      append(result.message + '\n\n', !result.converted);
+    } else {
+      append(quillet.noHtmlFileLine(file.name));
+    }
+    postMessage({type: 'advanced', done: index + 1});
+  }
+  append(quillet.countLine(converted, files.length));
+  postMessage({type: 'finished', converted, total: files.length, milliseconds: performance.now() - started});
+}
+
+// Drops run one after the other, in the order they came.
+let batches = coreReady;
+self.onmessage = (event) => {
+  batches = batches.then((quillet) => {
+    runBatch(quillet, event.data.files);
+    return quillet;
+  });
+};
