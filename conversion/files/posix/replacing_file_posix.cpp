@@ -95,6 +95,28 @@ int LinkAs(int descriptor, int folder, const std::string& name) {
   return ::linkat(descriptor, "", folder, name.c_str(), AT_EMPTY_PATH);
 }
 
+// A file system that cannot sync at all says so with EINVAL: there is no
+// surer way to write to it.
+bool Synced(int result) { return result == 0 || errno == EINVAL; }
+
+// The file's bytes on the disk before it takes the target's place: a power
+// cut must not leave a new name on a file whose data never arrived.
+bool DataReachesTheDisk(int descriptor) { return Synced(::fdatasync(descriptor)); }
+
+// The folder's entries on the disk after the file took its place: a page
+// reported converted keeps its output through a power cut. A folder the
+// process may write but not read has its whole file system synced instead.
+bool EntriesReachTheDisk(int folder) {
+  const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (readable < 0) {
+    ::sync();
+    return true;
+  }
+  const bool synced = Synced(::fsync(readable));
+  ::close(readable);
+  return synced;
+}
+
 }  // namespace
 
 ReplacingFile::~ReplacingFile() { Discard(); }
@@ -138,8 +160,9 @@ bool ReplacingFile::Store(std::span<const std::uint8_t> bytes) {
 
 FileCommit ReplacingFile::Commit() {
   FileCommit outcome = FileCommit::WriteFailed;
-  if (!store_failed_ && descriptor_ >= 0) {
+  if (!store_failed_ && descriptor_ >= 0 && DataReachesTheDisk(descriptor_)) {
     outcome = temporary_.empty() ? CommitAnonymous() : CommitNamed();
+    if (outcome == FileCommit::Done && !EntriesReachTheDisk(folder_)) outcome = FileCommit::WriteFailed;
   }
   Discard();
   return outcome;
