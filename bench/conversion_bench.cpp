@@ -53,13 +53,22 @@ void Converter(benchmark::State& state, int mode, bool packed) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// std::popcount is one instruction on processors that have it and a
+// library call on the others: the floor is built for both, and the loader
+// picks the one the processor runs.
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#define COUNTS_BITS __attribute__((target_clones("popcnt", "default")))
+#else
+#define COUNTS_BITS
+#endif
+
 // Counts line feeds 64 bytes at a time, the way the reader finds them.
-QUILLET_COUNTS_BITS std::size_t CountLineFeeds(const std::string& text) {
+COUNTS_BITS std::size_t CountLineFeeds(const std::string& text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   std::size_t feeds = 0;
   std::size_t at = 0;
   for (; at + quillet::kBlockBytes <= text.size(); at += quillet::kBlockBytes) {
-    feeds += static_cast<std::size_t>(std::popcount(quillet::LineFeeds(bytes + at)));
+    feeds += static_cast<std::size_t>(std::popcount(quillet::MatchMask(bytes + at, '\n')));
   }
   return feeds + static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), '\n'));
 }

@@ -3,13 +3,9 @@
 
 #include <string>
 
-namespace quillet {
+#include "conversion/output_format.h"
 
-// What a page becomes: the bitmap, or a PNG of the picture it shows.
-enum class OutputFormat {
-  Bitmap,
-  Png,
-};
+namespace quillet {
 
 // Converts the capture page at `path` into a bitmap at the same path with
 // its last four characters replaced by "bmp" (shot.html -> shot.bmp), or

@@ -116,17 +116,17 @@ class PictureOfPage : public PageSink {
 
 }  // namespace
 
-PageOutcome ConvertPage(PageSource& page, ByteOutput& bitmap) {
+PageOutcome ConvertPage(PageSource& page, ByteOutput& bitmap, const ReadOptions& options) {
   BitmapOfPage sink(bitmap);
-  const PageReading reading = ReadPage(page, sink);
+  const PageReading reading = ReadPage(page, sink, options);
   if (const PageOutcome refused = TextRefusal(reading); refused.kind != PageOutcome::Converted) return refused;
   if (!sink.Finish()) return {PageOutcome::WriteFailed};
   return {PageOutcome::Converted};
 }
 
-PageOutcome ConvertPageToPng(PageSource& page, ByteOutput& png, SpillFile* spill) {
+PageOutcome ConvertPageToPng(PageSource& page, ByteOutput& png, SpillFile* spill, const ReadOptions& options) {
   PictureOfPage sink(spill);
-  const PageReading reading = ReadPage(page, sink);
+  const PageReading reading = ReadPage(page, sink, options);
   if (const PageOutcome refused = TextRefusal(reading); refused.kind != PageOutcome::Converted) return refused;
   if (const PageOutcome refused = sink.Finish(); refused.kind != PageOutcome::Converted) return refused;
   if (!WritePng(sink.picture(), png)) return {PageOutcome::WriteFailed};

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "conversion/pixels/byte_sink.h"
-#include "conversion/page/page_text.h"
+#include "conversion/page/page_reader.h"
 #include "conversion/files/spill_file.h"
 
 namespace quillet {
@@ -30,13 +30,14 @@ struct PageOutcome {
 // page on the way may have written part of a bitmap by then: when the
 // outcome is not Converted, what `bitmap` holds is no bitmap, and the
 // caller drops it (a ReplacingFile is simply not committed).
-PageOutcome ConvertPage(PageSource& page, ByteOutput& bitmap);
+PageOutcome ConvertPage(PageSource& page, ByteOutput& bitmap, const ReadOptions& options = {});
 
 // Writes the picture that the bitmap of `page` shows to `png`, as a PNG
 // as tall as the rows its data fills. A page whose picture a PNG cannot
 // show is refused before a single byte is written. Rows beyond what
 // memory should hold go to `spill` (png_picture.h); without one, memory
 // holds them all.
-PageOutcome ConvertPageToPng(PageSource& page, ByteOutput& png, SpillFile* spill = nullptr);
+PageOutcome ConvertPageToPng(PageSource& page, ByteOutput& png, SpillFile* spill = nullptr,
+                             const ReadOptions& options = {});
 
 }  // namespace quillet

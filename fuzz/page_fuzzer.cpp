@@ -86,10 +86,11 @@ void CheckShifted(std::span<const std::uint8_t> bytes, const PageOutcome& outcom
   const std::size_t read_limit = 1 + (fingerprint >> 40) % 1024;
   // Half the pages take plain lines one at a time here, against the
   // shuffles of the first conversion.
-  const bool shuffles = ((fingerprint >> 20) & 1) != 0;
-  workspace.small_chunks_page.Show(bytes, blank_lines, read_limit, chunk, shuffles);
+  const ReadOptions options{chunk, ((fingerprint >> 20) & 1) != 0 ? PlainLines::AsTheProcessorAllows
+                                                                  : PlainLines::OneAtATime};
+  workspace.small_chunks_page.Show(bytes, blank_lines, read_limit);
   workspace.shifted_bitmap.Clear();
-  const PageOutcome moved = ConvertPage(workspace.small_chunks_page, workspace.shifted_bitmap);
+  const PageOutcome moved = ConvertPage(workspace.small_chunks_page, workspace.shifted_bitmap, options);
   Require(moved.kind == outcome.kind, "empty lines before a page change nothing");
   // A refused page's bytes are no bitmap, and no caller keeps them.
   Require(outcome.kind != PageOutcome::Converted || workspace.shifted_bitmap.bytes() == workspace.bitmap.bytes(),

@@ -6,17 +6,14 @@
 
 namespace quillet::fuzz {
 
-void ShiftedPage::Show(std::span<const std::uint8_t> bytes, std::uint64_t blank_lines, std::size_t read_limit,
-                       std::size_t chunk_size, bool shuffles) {
+void ShiftedPage::Show(std::span<const std::uint8_t> bytes, std::uint64_t blank_lines, std::size_t read_limit) {
   bytes_ = bytes;
-  set_shuffles_values(shuffles);
   blank_lines_ = blank_lines;
   read_limit_ = read_limit;
-  set_chunk_size(chunk_size);
 }
 
 void ShiftedPage::ShowWhole(std::span<const std::uint8_t> bytes) {
-  Show(bytes, 0, std::numeric_limits<std::size_t>::max(), PageChunks::kChunkSize);
+  Show(bytes, 0, std::numeric_limits<std::size_t>::max());
 }
 
 std::ptrdiff_t ShiftedPage::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {

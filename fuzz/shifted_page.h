@@ -1,12 +1,12 @@
 // A page in memory, shown to the converter the way a file may show it:
-// moved behind empty lines, served in short reads, in chunks of the
-// size a test chooses.
+// moved behind empty lines and served in short reads.
 //
 // Empty lines are no values, so the moved page must convert exactly as the
-// page itself. Small chunks make a page of a few lines cross the seam
-// between two chunks many times, and the padding moves those seams to
-// every place in the page; the short reads make every chunk take many
-// reads. One ShiftedPage serves page after page, keeping its buffers.
+// page itself. Read in small chunks (ReadOptions), a page of a few lines
+// crosses the seam between two chunks many times, and the padding moves
+// those seams to every place in the page; the short reads make every
+// chunk take many reads. One ShiftedPage serves page after page, keeping
+// its buffers.
 #pragma once
 
 #include <cstddef>
@@ -19,13 +19,10 @@ namespace quillet::fuzz {
 
 class ShiftedPage : public PageSource {
  public:
-  // The next page to serve, from its start; `shuffles` chooses how the
-  // reader takes plain lines (see PageSource::shuffles_values).
-  void Show(std::span<const std::uint8_t> bytes, std::uint64_t blank_lines, std::size_t read_limit,
-            std::size_t chunk_size, bool shuffles = true);
+  // The next page to serve, from its start.
+  void Show(std::span<const std::uint8_t> bytes, std::uint64_t blank_lines, std::size_t read_limit);
 
-  // The page as a file shows it: from the start, in whole chunks of the
-  // usual size.
+  // The page as a file shows it: from the start, in reads as long as asked.
   void ShowWhole(std::span<const std::uint8_t> bytes);
 
   std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override;

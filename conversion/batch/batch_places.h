@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/page/capture_page.h"
+#include "conversion/output_format.h"
 
 namespace quillet {
 

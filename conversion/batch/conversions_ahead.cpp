@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "conversion/batch/batch_places.h"
+#include "conversion/html_file_conversion.h"
 
 namespace quillet {
 

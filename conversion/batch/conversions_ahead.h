@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "conversion/page/capture_page.h"
+#include "conversion/output_format.h"
 
 namespace quillet {
 

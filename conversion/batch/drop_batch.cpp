@@ -1,6 +1,7 @@
 #include "conversion/batch/drop_batch.h"
 
 #include "conversion/batch/conversions_ahead.h"
+#include "conversion/html_file_conversion.h"
 #include "conversion/report_text.h"
 
 namespace quillet {

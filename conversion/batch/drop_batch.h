@@ -1,3 +1,7 @@
+// The last stage: a batch of dropped files, each taken down the road of
+// one file, on several threads where asked (conversions_ahead.h), with
+// pages that depend on each other kept in order (batch_places.h).
+//
 // The report of one batch of dropped files, shared by the window and the
 // command line so that both show exactly the same text.
 #pragma once
@@ -7,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/page/capture_page.h"
+#include "conversion/output_format.h"
 
 namespace quillet {
 

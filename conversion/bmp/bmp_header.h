@@ -1,3 +1,6 @@
+// The third stage of a page's road, for a bitmap: its header. The pixel
+// bytes follow it as the writers make them.
+//
 // The 54-byte header of a 24-bit uncompressed bitmap.
 #pragma once
 

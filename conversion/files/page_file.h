@@ -2,6 +2,7 @@
 // calls live in page_file_posix.cpp and page_file_win32.cpp.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "conversion/page/page_text.h"
@@ -16,7 +17,7 @@ enum class PageOpen {
 
 class PageFile : public PageSource {
  public:
-  PageFile() = default;
+  PageFile();
   ~PageFile() override;
   PageFile(const PageFile&) = delete;
   PageFile& operator=(const PageFile&) = delete;
@@ -27,7 +28,10 @@ class PageFile : public PageSource {
   std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
 
  private:
-  int descriptor_ = -1;
+  // The open file as the platform holds it: defined beside the platform's
+  // calls.
+  struct Opened;
+  std::unique_ptr<Opened> opened_;
 };
 
 }  // namespace quillet

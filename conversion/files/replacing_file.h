@@ -1,3 +1,11 @@
+// The fourth stage of a page's road: files. Each header here declares what
+// both platforms do and holds no platform state; each platform's own calls
+// and state live in files/posix/ and files/win32/. The page is read where
+// it lies (page_file.h), what a conversion writes replaces its target only
+// when complete (this file), and a PNG's rows beyond memory wait in a
+// spill file (spill_file.h); temporary files share one way of naming
+// (temporary_name.h).
+//
 // The file a conversion writes, on its way to disk: a bitmap or a PNG. It
 // is written to a temporary file in the target's folder, which takes the
 // target's place only when it is complete: a conversion that fails leaves
@@ -12,9 +20,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
+#include "conversion/files/temporary_name.h"
 #include "conversion/pixels/byte_sink.h"
 
 namespace quillet {
@@ -27,7 +37,7 @@ enum class FileCommit {
 
 class ReplacingFile : public ByteOutput {
  public:
-  ReplacingFile() = default;
+  ReplacingFile();
   ~ReplacingFile() override;
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -35,7 +45,7 @@ class ReplacingFile : public ByteOutput {
   // Opens a temporary file for `target`. Fails, like creating the target
   // itself would, when the target is a folder or a file the user may not
   // write, or when the folder takes no new file.
-  bool Create(const std::string& target);
+  bool Create(const std::string& target, TemporaryNaming naming = TemporaryNaming::OnlyWhereNeeded);
   bool Store(std::span<const std::uint8_t> bytes) override;
   // Closes the temporary file and moves it to the target.
   FileCommit Commit();
@@ -43,21 +53,11 @@ class ReplacingFile : public ByteOutput {
   bool out_of_descriptors() const { return out_of_descriptors_; }
 
  private:
-  void Discard();
-  FileCommit CommitNamed();
-  FileCommit CommitAnonymous();
-
-  std::string target_;
-  std::string temporary_;
-  int descriptor_ = -1;
-  bool store_failed_ = false;
+  // The file being written, as the platform holds it: defined beside the
+  // platform's calls (replacing_file_posix.cpp, replacing_file_win32.cpp).
+  struct Written;
+  std::unique_ptr<Written> written_;
   bool out_of_descriptors_ = false;
-  // Where the platform reaches the target through its folder: the open
-  // folder, the target's name in it, and the mark that lets a signal
-  // remove a named temporary file.
-  int folder_ = -1;
-  std::string name_;
-  int temporary_mark_ = -1;
 };
 
 }  // namespace quillet

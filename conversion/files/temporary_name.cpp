@@ -1,5 +1,9 @@
 #include "conversion/files/temporary_name.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+
 namespace quillet {
 
 namespace {
@@ -27,6 +31,15 @@ std::string TemporaryNameFor(std::string_view target_name, std::string_view uniq
   name += unique;
   name += ".part";
   return name;
+}
+
+std::string UniqueTemporaryPart(std::uint64_t process_id, unsigned attempt) {
+  static std::atomic<unsigned> serial{0};
+  const auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  char unique[80];
+  std::snprintf(unique, sizeof unique, "%llx-%llx-%x-%x", static_cast<unsigned long long>(process_id), stamp,
+                serial.fetch_add(1), attempt);
+  return unique;
 }
 
 }  // namespace quillet

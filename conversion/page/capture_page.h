@@ -1,15 +1,16 @@
-// Capture pages and their conversion to 24-bit bitmaps.
+// The first stage of a page's road: reading its text. A capture page is a
+// text file named *.html that holds one decimal value per line: four bytes
+// of width, four bytes of height, a format byte, then the picture data,
+// optionally run-length packed, in one of five colour modes.
 //
-// A capture page is a text file named *.html that holds one decimal value
-// per line: four bytes of width, four bytes of height, a format byte, then
-// the picture data, optionally run-length packed, in one of five colour
-// modes. ConvertHtmlFile (html_file_conversion.h) turns one page into a
-// bitmap beside it.
+// Here: the header record (this file), the page's text in chunks
+// (page_text.h), its line feeds found a block at a time (line_blocks.h),
+// plain lines read by byte shuffles (shuffled_values.h), and the reader
+// that hands on the header and the data section (page_reader.h). Nothing
+// here knows of pixels or files.
 #pragma once
 
 #include <cstdint>
-
-#include "conversion/html_file_conversion.h"
 
 namespace quillet {
 

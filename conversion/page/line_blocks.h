@@ -1,6 +1,6 @@
-// Finds line feeds and carriage returns 64 bytes at a time, so that the
-// page scanners handle whole blocks of lines with bit operations instead
-// of looking at every byte.
+// Finds line feeds, carriage returns and digits 64 bytes at a time, so
+// that the page reader handles whole blocks of lines with bit operations
+// instead of looking at every byte.
 #pragma once
 
 #include <cstddef>
@@ -79,20 +79,9 @@ inline std::uint64_t MatchMask(const std::uint8_t* block, char wanted) {
 
 #endif
 
-inline std::uint64_t LineFeeds(const std::uint8_t* block) { return MatchMask(block, '\n'); }
-
 inline BlockMarks ScanBlock(const std::uint8_t* block) {
   return {MatchMask(block, '\n'), MatchMask(block, '\r')};
 }
-
-// std::popcount is one instruction on processors that have it and a
-// library call on the others: the hot loops that count bits are built for
-// both, and the loader picks the one the processor runs.
-#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
-#define QUILLET_COUNTS_BITS __attribute__((target_clones("popcnt", "default")))
-#else
-#define QUILLET_COUNTS_BITS
-#endif
 
 // Bits for the bytes of a block that belong to the page when only
 // `remaining` bytes of it are left.

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "conversion/page/line_blocks.h"
-#include "conversion/bmp/little_endian.h"
+#include "conversion/page/little_endian.h"
+#include "conversion/page/shuffled_values.h"
 
 namespace quillet {
 
@@ -186,18 +187,20 @@ class LineLengthCheck {
 // The values of one page's text, and where reading ended.
 class PageScan {
  public:
-  explicit PageScan(PageSource& source) : source_(source), shuffles_(source.shuffles_values()) {
+  PageScan(PageSource& source, const ReadOptions& options)
+      : source_(source),
+        chunks_(source, options.chunk_size),
+        shuffles_(options.plain_lines == PlainLines::AsTheProcessorAllows && ProcessorShufflesValues()) {
     // A value takes at least two bytes: its character and its line feed.
-    source.value_buffer().resize(source.chunk_size() / 2 + kBlockBytes);
+    source.value_buffer().resize(chunks_.chunk_size() / 2 + kBlockBytes);
   }
 
   // Calls on_values(span) with the values of each piece of the page, in
   // page order, until the page ends or a line proves too long.
   template <typename OnValues>
   PageReading Run(OnValues&& on_values) {
-    PageChunks chunks(source_);
     PagePiece piece;
-    while (chunks.Next(piece)) {
+    while (chunks_.Next(piece)) {
       std::uint8_t* const values = source_.value_buffer().data();
       const std::uint8_t* const end = ScanPiece(piece, values);
       on_values(std::span<const std::uint8_t>(values, end));
@@ -207,7 +210,7 @@ class PageScan {
       // began in the last piece lies within the bytes it left readable.
       line_start_ -= static_cast<std::ptrdiff_t>(piece.size);
     }
-    reading_.unreadable = chunks.failed();
+    reading_.unreadable = chunks_.failed();
     return reading_;
   }
 
@@ -247,6 +250,7 @@ class PageScan {
   }
 
   PageSource& source_;
+  PageChunks chunks_;
   const bool shuffles_;
   PageReading reading_;
   LineLengthCheck lengths_;
@@ -258,10 +262,10 @@ class PageScan {
 
 }  // namespace
 
-PageReading ReadPage(PageSource& page, PageSink& sink) {
+PageReading ReadPage(PageSource& page, PageSink& sink, const ReadOptions& options) {
   std::array<std::uint8_t, kHeaderValues> header{};
   std::uint64_t position = 0;  // values passed so far
-  return PageScan(page).Run([&](std::span<const std::uint8_t> values) {
+  return PageScan(page, options).Run([&](std::span<const std::uint8_t> values) {
     // Values 1 to 9 are the header; the rest is the data section.
     if (position < kHeaderValues) {
       const std::size_t now = static_cast<std::size_t>(std::min<std::uint64_t>(values.size(), kHeaderValues - position));

@@ -44,11 +44,24 @@ class PageSink {
   virtual void TakeData(std::span<const std::uint8_t> data) = 0;
 };
 
+// How blocks of nothing but digits and line ends are read: by byte
+// shuffles (shuffled_values.h) where the processor has them, or a line at
+// a time. Both give the same values.
+enum class PlainLines { AsTheProcessorAllows, OneAtATime };
+
+// How a page is read. A conversion takes the defaults; tests and fuzzers
+// choose small chunks, whose seams fall all over a short page, and either
+// way of reading plain lines, to hold each against the other.
+struct ReadOptions {
+  std::size_t chunk_size = PageChunks::kChunkSize;  // see PageChunks
+  PlainLines plain_lines = PlainLines::AsTheProcessorAllows;
+};
+
 // Reads the page once, from its start to its end, its first overlong line
 // or a read error, and hands its header and data section to `sink` as it
 // goes. A page refused for an overlong line or too few values may thus
 // have handed on some of its data first: the caller drops what it made of
 // it.
-PageReading ReadPage(PageSource& page, PageSink& sink);
+PageReading ReadPage(PageSource& page, PageSink& sink, const ReadOptions& options = {});
 
 }  // namespace quillet

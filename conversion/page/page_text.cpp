@@ -12,17 +12,19 @@ std::ptrdiff_t MemoryPage::ReadAt(std::uint64_t offset, std::span<std::uint8_t> 
   return static_cast<std::ptrdiff_t>(count);
 }
 
-PageSource::PageSource() : chunk_size_(PageChunks::kChunkSize), shuffles_values_(ProcessorShufflesValues()) {}
+namespace {
 
-void PageSource::set_chunk_size(std::size_t size) {
+std::size_t WholeMargins(std::size_t size) {
   const std::size_t margins = std::max<std::size_t>(1, (size + PageChunks::kMargin - 1) / PageChunks::kMargin);
-  chunk_size_ = std::min(margins * PageChunks::kMargin, PageChunks::kChunkSize);
+  return std::min(margins * PageChunks::kMargin, PageChunks::kChunkSize);
 }
 
-// The buffer is the source's, kept from the last pass: only the margin
+}  // namespace
+
+// The buffer is the source's, kept from the last reading: only the margin
 // before the first piece must be cleared, for it holds no page bytes.
-PageChunks::PageChunks(PageSource& source)
-    : source_(source), chunk_size_(source.chunk_size()), buffer_(source.chunk_buffer()) {
+PageChunks::PageChunks(PageSource& source, std::size_t chunk_size)
+    : source_(source), chunk_size_(WholeMargins(chunk_size)), buffer_(source.chunk_buffer()) {
   buffer_.resize(chunk_size_ + 3 * kMargin);
   std::memset(buffer_.data(), 0, kMargin);
 }
@@ -48,9 +50,9 @@ void PageChunks::Fill() {
       filled_ += static_cast<std::size_t>(got);
     }
   }
-  // The scanners read whole blocks, and one byte beyond, past the page's
+  // The reader reads whole blocks, and one byte beyond, past the page's
   // last byte: clearing two margins there is enough, and costs nothing
-  // next to clearing the rest of the chunk for every pass over a short page.
+  // next to clearing the rest of the chunk for every short page.
   std::memset(chunk + filled_, 0, std::min(buffer_.size() - kMargin - filled_, 2 * kMargin));
 }
 

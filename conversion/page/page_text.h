@@ -1,5 +1,5 @@
-// The text of one capture page, read from its start in chunks, as often as
-// a scanner asks. Memory stays the same whatever the page's size.
+// The text of one capture page, read from its start in chunks. Memory
+// stays the same whatever the page's size.
 #pragma once
 
 #include <cstddef>
@@ -9,46 +9,25 @@
 #include <string>
 #include <vector>
 
-#include "conversion/page/shuffled_values.h"
-
 namespace quillet {
 
 // Where a page's bytes come from: a file, or memory in tests.
 class PageSource {
  public:
-  PageSource();
   virtual ~PageSource() = default;
   // Copies up to into.size() bytes from `offset` on; 0 at the end. Returns
   // -1 when the bytes cannot be read.
   virtual std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
 
-  // Buffers that every pass over the page reuses: fresh memory costs a
-  // page fault per 4 KB, a good part of the time a whole page takes.
+  // Buffers that every reading of a page from this source reuses: fresh
+  // memory costs a page fault per 4 KB, a good part of the time a whole
+  // page takes.
   std::vector<std::uint8_t>& chunk_buffer() { return chunk_buffer_; }
   std::vector<std::uint8_t>& value_buffer() { return value_buffer_; }
-
-  // Page bytes per chunk: PageChunks::kChunkSize unless a test source chose
-  // fewer.
-  std::size_t chunk_size() const { return chunk_size_; }
-
-  // Whether the reader takes blocks of plain lines by byte shuffles
-  // (ShuffledValues) or a line at a time: shuffles where the processor
-  // has them, unless a test source chose otherwise.
-  bool shuffles_values() const { return shuffles_values_; }
-
- protected:
-  // For sources in tests: chunks of a few hundred bytes let a page of a few
-  // lines cross the seam between chunks many times. Rounded up to a whole
-  // number of PageChunks::kMargin bytes, and at most PageChunks::kChunkSize.
-  void set_chunk_size(std::size_t size);
-  // For sources in tests: both ways of reading plain lines must agree.
-  void set_shuffles_values(bool shuffles) { shuffles_values_ = shuffles && ProcessorShufflesValues(); }
 
  private:
   std::vector<std::uint8_t> chunk_buffer_;
   std::vector<std::uint8_t> value_buffer_;
-  std::size_t chunk_size_;
-  bool shuffles_values_;
 };
 
 class MemoryPage : public PageSource {
@@ -60,7 +39,7 @@ class MemoryPage : public PageSource {
   std::span<const std::uint8_t> bytes_;
 };
 
-// One piece of a page: `size` bytes at `data`, of which the scanners take
+// One piece of a page: `size` bytes at `data`, of which the reader takes
 // whole 64-byte blocks. The 64 page bytes before data[0] and the `ahead`
 // page bytes after data[size - 1] are readable too, so lines that cross
 // from one piece into the next can be seen whole; beyond those, at least
@@ -78,9 +57,13 @@ class PageChunks {
   static constexpr std::size_t kMargin = 64;
   static constexpr std::size_t kChunkSize = 128 * 1024;
 
-  explicit PageChunks(PageSource& source);
+  // Pieces of `chunk_size` bytes, rounded up to a whole number of kMargin
+  // bytes and at most kChunkSize: smaller chunks only let tests put many
+  // seams into a short page.
+  PageChunks(PageSource& source, std::size_t chunk_size = kChunkSize);
   // The next piece, or false at the end of the page.
   bool Next(PagePiece& piece);
+  std::size_t chunk_size() const { return chunk_size_; }
   // True when the source reported a read error.
   bool failed() const { return failed_; }
 

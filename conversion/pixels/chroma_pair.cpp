@@ -4,6 +4,12 @@ namespace quillet {
 
 namespace {
 
+std::uint8_t TruncateToByte(double value) {
+  if (value >= 256.0) return 255;
+  if (value <= 0.0) return 0;
+  return static_cast<std::uint8_t>(value);
+}
+
 ChromaTerms TermsOf(double middle_factor, double outer_factor) {
   ChromaTerms terms{};
   for (int value = 0; value < 256; ++value) {
@@ -15,6 +21,16 @@ ChromaTerms TermsOf(double middle_factor, double outer_factor) {
 }
 
 }  // namespace
+
+std::array<std::uint8_t, 3> ChromaToPixel(std::uint8_t y, std::uint8_t u, std::uint8_t v) {
+  const double luma = y;
+  const double blue_difference = u - 128.0;
+  const double red_difference = v - 128.0;
+  const double first = luma + 1.402 * red_difference;
+  const double second = (luma - 0.344136 * blue_difference) - 0.714136 * red_difference;
+  const double third = luma + 1.772 * blue_difference;
+  return {TruncateToByte(first), TruncateToByte(second), TruncateToByte(third)};
+}
 
 const ChromaTerms& BlueChromaTerms() {
   static const ChromaTerms terms = TermsOf(0.344136, 1.772);

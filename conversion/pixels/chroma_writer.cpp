@@ -8,12 +8,6 @@ namespace quillet {
 
 namespace {
 
-std::uint8_t TruncateToByte(double value) {
-  if (value >= 256.0) return 255;
-  if (value <= 0.0) return 0;
-  return static_cast<std::uint8_t>(value);
-}
-
 void PutChromaPixel(ByteSink& out, std::uint8_t y, const ChromaPair& chroma) {
   const auto pixel = ChromaPixel(y, chroma);
   out.PutPixel(pixel[0], pixel[1], pixel[2]);
@@ -124,16 +118,6 @@ std::size_t WriteOddRow(std::span<const std::uint8_t> sequence, std::size_t at, 
 }
 
 }  // namespace
-
-std::array<std::uint8_t, 3> ChromaToPixel(std::uint8_t y, std::uint8_t u, std::uint8_t v) {
-  const double luma = y;
-  const double blue_difference = u - 128.0;
-  const double red_difference = v - 128.0;
-  const double first = luma + 1.402 * red_difference;
-  const double second = (luma - 0.344136 * blue_difference) - 0.714136 * red_difference;
-  const double third = luma + 1.772 * blue_difference;
-  return {TruncateToByte(first), TruncateToByte(second), TruncateToByte(third)};
-}
 
 void WriteChroma420(std::span<const std::uint8_t> sequence, ByteSink& out, std::uint32_t width,
                     Chroma420Row& row) {

@@ -4,8 +4,8 @@
 
 namespace quillet {
 
-void WriteDirect(std::span<const std::uint8_t> sequence, ByteSink& out, bool grey, std::uint32_t width) {
-  if (!grey || width == 0) {
+void WriteDirect(std::span<const std::uint8_t> sequence, ByteSink& out, DirectBytes bytes, std::uint32_t width) {
+  if (bytes == DirectBytes::PixelBytes || width == 0) {
     out.Put(sequence);
     return;
   }

@@ -8,10 +8,14 @@
 
 namespace quillet {
 
-// Writes a piece of the byte sequence. With `grey` off (Direct) the bytes
-// are the pixel bytes as they stand; with `grey` on (Grey8) every byte
-// becomes a grey pixel of three equal bytes. A page of width 0 has no
-// pixel positions, so its bytes are copied unchanged in both modes.
-void WriteDirect(std::span<const std::uint8_t> sequence, ByteSink& out, bool grey, std::uint32_t width);
+// What the bytes of the sequence are in the two byte-per-sample modes.
+enum class DirectBytes {
+  PixelBytes,  // Direct: the pixel bytes as they stand
+  GreyLevels,  // Grey8: each a grey pixel of three equal bytes
+};
+
+// Writes a piece of the byte sequence. A page of width 0 has no pixel
+// positions, so its bytes are copied unchanged in both modes.
+void WriteDirect(std::span<const std::uint8_t> sequence, ByteSink& out, DirectBytes bytes, std::uint32_t width);
 
 }  // namespace quillet

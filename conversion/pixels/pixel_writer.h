@@ -1,12 +1,19 @@
-// Chooses the pixel writer for a page's colour mode and feeds it the byte
-// sequence as it comes.
+// The second stage of a page's road: from its data section to pixel
+// bytes. The data section is expanded into the byte sequence
+// (run_expansion.h, byte_sequence.h), which the writer of the page's
+// colour mode turns into pixels (direct_writer.h, grey_writers.h,
+// chroma_writer.h with chroma_pair.h) and puts into a buffered sink
+// (byte_sink.h). Nothing here knows of text, file formats or files.
+//
+// The PixelWriter chooses the writer for a page's colour mode and feeds it
+// the byte sequence as it comes.
 #pragma once
 
-#include "conversion/pixels/byte_sink.h"
 #include "conversion/page/capture_page.h"
+#include "conversion/pixels/byte_sequence.h"
+#include "conversion/pixels/byte_sink.h"
 #include "conversion/pixels/chroma_writer.h"
 #include "conversion/pixels/grey_writers.h"
-#include "conversion/pixels/run_expansion.h"
 
 namespace quillet {
 

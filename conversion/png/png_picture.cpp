@@ -15,7 +15,7 @@ constexpr std::size_t kBandTarget = 1 << 20;
 
 }  // namespace
 
-PngPicture::PngPicture(std::uint32_t width, std::uint32_t height, std::size_t plain_band_bytes, SpillFile* spill,
+PngPicture::PngPicture(std::uint32_t width, std::uint32_t height, std::size_t plain_band_bytes, BandSpill* spill,
                        std::size_t deflated_band_bytes)
     : plain_band_bytes_(plain_band_bytes), deflated_band_bytes_(deflated_band_bytes), spill_(spill), width_(width) {
   Measure(height);

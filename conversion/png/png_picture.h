@@ -1,6 +1,7 @@
 // The picture of a page on its way into a PNG. It takes the bitmap's pixel
-// bytes as the conversion writes them, and keeps the rows that they fill, so that they can be handed out top row first: the
-// bitmap's first row is the bottom one, a PNG's the top one.
+// bytes as the conversion writes them, and keeps the rows that they fill,
+// so that they can be handed out top row first: the bitmap's first row is
+// the bottom one, a PNG's the top one.
 //
 // Memory follows what the page's data really fills, never what its header
 // claims, and stays bounded however much that is: rows are kept in bands
@@ -9,7 +10,8 @@
 // run-length bomb that fills a huge picture with a few repeated bytes is
 // held in a few megabytes more. Once the deflated bands fill their share
 // of memory too (rows of noise barely deflate), further bands go to a
-// spill file beside the PNG and are read back when their turn comes.
+// spill (band_spill.h), a file beside the PNG, and are read back when
+// their turn comes.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +20,7 @@
 #include <vector>
 
 #include "conversion/pixels/byte_sink.h"
-#include "conversion/files/spill_file.h"
+#include "conversion/png/band_spill.h"
 
 namespace quillet {
 
@@ -49,16 +51,15 @@ class PngPicture : public ByteOutput {
  public:
   // A picture of the page's `width` x `height` pixels. check() tells at
   // once whether a PNG can show a picture of that size at all. Without a
-  // `spill` file every band stays in memory.
+  // `spill` every band stays in memory.
   PngPicture(std::uint32_t width, std::uint32_t height, std::size_t plain_band_bytes = kPlainBandBytes,
-             SpillFile* spill = nullptr, std::size_t deflated_band_bytes = kDeflatedBandBytes);
+             BandSpill* spill = nullptr, std::size_t deflated_band_bytes = kDeflatedBandBytes);
 
   // Keeps the pixel bytes up to width x height pixels and drops the rest.
   // Returns false once the picture is known to fail (taller than a PNG may
-  // be), so that the rest of
-  // the page is not expanded for nothing; check() then says why, or
-  // spill_failed() when bands could not be spilled. Throws std::bad_alloc
-  // when memory runs out.
+  // be), so that the rest of the page is not expanded for nothing; check()
+  // then says why, or spill_failed() when bands could not be spilled.
+  // Throws std::bad_alloc when memory runs out.
   bool Store(std::span<const std::uint8_t> bytes) override;
 
   // After the last byte: whether a PNG can show the picture. When it can,
@@ -66,7 +67,7 @@ class PngPicture : public ByteOutput {
   // memory for that is missing.
   PictureCheck Finish();
   PictureCheck check() const { return check_; }
-  // The spill file could not be made or written: the PNG cannot be.
+  // The spill could not be made or written: the PNG cannot be.
   bool spill_failed() const { return spill_failed_; }
 
   std::uint32_t width() const { return width_; }
@@ -106,7 +107,7 @@ class PngPicture : public ByteOutput {
 
   const std::size_t plain_band_bytes_;
   const std::size_t deflated_band_bytes_;
-  SpillFile* const spill_;
+  BandSpill* const spill_;
   bool spill_failed_ = false;
   PictureCheck check_ = PictureCheck::Ready;
   std::uint32_t width_ = 0;

@@ -69,7 +69,7 @@ class PageGenerator {
   unsigned crlf_percent_ = 30;
 };
 
-void ExpectSameAsModel(const std::string& text, testing::PlainLines plain_lines) {
+void ExpectSameAsModel(const std::string& text, PlainLines plain_lines) {
   const testing::MemoryConversion converted = testing::ConvertInMemory(text, plain_lines);
   const std::optional<Bytes> model = testing::ConvertWithModel(text);
   // What a refused page wrote before the refusal is no bitmap: the file
@@ -88,8 +88,8 @@ TEST(Differential, SmallPagesInEveryMode) {
   for (int page = 0; page < 1500; ++page) {
     SCOPED_TRACE(page);
     const std::string text = generator.Next(page % 300);
-    ExpectSameAsModel(text, testing::PlainLines::AsTheProcessorAllows);
-    ExpectSameAsModel(text, testing::PlainLines::OneAtATime);
+    ExpectSameAsModel(text, PlainLines::AsTheProcessorAllows);
+    ExpectSameAsModel(text, PlainLines::OneAtATime);
   }
 }
 
@@ -99,8 +99,8 @@ TEST(Differential, PagesAcrossChunkBoundaries) {
   for (int page = 0; page < 12; ++page) {
     SCOPED_TRACE(page);
     const std::string text = generator.Next(150000);
-    ExpectSameAsModel(text, testing::PlainLines::AsTheProcessorAllows);
-    ExpectSameAsModel(text, testing::PlainLines::OneAtATime);
+    ExpectSameAsModel(text, PlainLines::AsTheProcessorAllows);
+    ExpectSameAsModel(text, PlainLines::OneAtATime);
   }
 }
 

@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "conversion/page/capture_page.h"
+#include "conversion/html_file_conversion.h"
 #include "tests/support/capture_pages.h"
 #include "tests/support/temp_dir.h"
 

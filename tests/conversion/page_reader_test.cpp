@@ -19,17 +19,7 @@ struct WhatWasRead {
   Bytes data;
 };
 
-// A page in memory read in chunks of a chosen size.
-class SmallChunkPage : public MemoryPage {
- public:
-  SmallChunkPage(std::span<const std::uint8_t> bytes, std::size_t chunk_size, bool shuffles = true)
-      : MemoryPage(bytes) {
-    set_chunk_size(chunk_size);
-    set_shuffles_values(shuffles);
-  }
-};
-
-WhatWasRead Read(PageSource& page) {
+WhatWasRead Read(PageSource& page, const ReadOptions& options = {}) {
   struct Collect : PageSink {
     void TakeHeader(const PageHeader& taken) override {
       EXPECT_EQ(headers++, 0) << "one header per page";
@@ -44,7 +34,7 @@ WhatWasRead Read(PageSource& page) {
     Bytes data;
   } collect;
   WhatWasRead read;
-  read.count = ReadPage(page, collect);
+  read.count = ReadPage(page, collect, options);
   EXPECT_EQ(collect.headers, read.count.values >= kHeaderValues ? 1 : 0);
   read.header = collect.header;
   read.data = collect.data;
@@ -183,15 +173,15 @@ TEST(PageReader, SmallChunksReadAsOneChunk) {
     for (std::size_t shift = 0; shift < 64; shift += 3) {
       SCOPED_TRACE(::testing::Message() << "chunk " << chunk << ", shift " << shift);
       const std::string text = std::string(shift, '\n') + body;
-      SmallChunkPage page(BytesOf(text), chunk);
-      const WhatWasRead read = Read(page);
+      MemoryPage page(BytesOf(text));
+      const WhatWasRead read = Read(page, {.chunk_size = chunk});
       ASSERT_EQ(read.count.values, whole.count.values);
       ASSERT_EQ(read.header.width, 5u);
       ASSERT_EQ(read.header.packed, true);
       ASSERT_EQ(read.data, whole.data);
       const std::string spoiled = text + "1\n1234\n";
-      SmallChunkPage spoiled_page(BytesOf(spoiled), chunk);
-      ASSERT_EQ(Read(spoiled_page).count.overlong_line, shift + 9 + 60 + 10 + 80 + 2);
+      MemoryPage spoiled_page(BytesOf(spoiled));
+      ASSERT_EQ(Read(spoiled_page, {.chunk_size = chunk}).count.overlong_line, shift + 9 + 60 + 10 + 80 + 2);
     }
   }
 }
@@ -217,11 +207,12 @@ TEST(PageReader, PlainLinesReadAlikeByShufflesAndOneAtATime) {
     for (std::size_t shift : {0, 1, 2, 3, 31, 62, 63}) {
       const std::string shifted = std::string(shift, '\n') + text;
       for (std::size_t chunk : {64, 192, 4096, 128 * 1024}) {
-        for (bool shuffles : {true, false}) {
+        for (PlainLines plain_lines : {PlainLines::AsTheProcessorAllows, PlainLines::OneAtATime}) {
+          const bool shuffles = plain_lines == PlainLines::AsTheProcessorAllows;
           SCOPED_TRACE(::testing::Message() << "end " << (line_end[0] == '\r' ? "CR LF" : "LF") << ", shift " << shift
                                             << ", chunk " << chunk << ", shuffles " << shuffles);
-          SmallChunkPage page(BytesOf(shifted), chunk, shuffles);
-          ASSERT_EQ(Read(page).data, expected);
+          MemoryPage page(BytesOf(shifted));
+          ASSERT_EQ(Read(page, {.chunk_size = chunk, .plain_lines = plain_lines}).data, expected);
         }
       }
     }

@@ -13,6 +13,7 @@
 
 #include "conversion/batch/batch_places.h"
 #include "conversion/page/capture_page.h"
+#include "conversion/html_file_conversion.h"
 #include "conversion/batch/drop_batch.h"
 #include "tests/support/capture_pages.h"
 #include "tests/support/temp_dir.h"

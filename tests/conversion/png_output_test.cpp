@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "conversion/page/capture_page.h"
+#include "conversion/html_file_conversion.h"
 #include "conversion/page_conversion.h"
 #include "conversion/png/png_picture.h"
 #include "tests/support/capture_pages.h"

@@ -13,6 +13,7 @@
 
 #include "conversion/bmp/bmp_header.h"
 #include "conversion/page/capture_page.h"
+#include "conversion/html_file_conversion.h"
 #include "conversion/png/png_writer.h"
 #include "conversion/files/spill_file.h"
 #include "conversion/files/posix/temporary_files_posix.h"
@@ -101,9 +102,8 @@ TEST(PngPicture, SpillsBandsBeyondItsMemoryAndGivesThemBack) {
   }
   for (const bool named : {false, true}) {
     SCOPED_TRACE(named ? "named" : "anonymous");
-    UseNamedTemporaryFilesOnly(named);
     testing::TempDir dir;
-    SpillFile spill(dir.File("x.png"));
+    SpillFile spill(dir.File("x.png"), named ? TemporaryNaming::Always : TemporaryNaming::OnlyWhereNeeded);
     PngPicture picture(kWidth, 100'000, kBand, &spill, kBand);
     ASSERT_TRUE(picture.Store(std::span(bitmap).subspan(kBmpHeaderSize)));
     ASSERT_EQ(picture.Finish(), PictureCheck::Ready);
@@ -113,7 +113,6 @@ TEST(PngPicture, SpillsBandsBeyondItsMemoryAndGivesThemBack) {
     testing::MemoryOutput png;
     ASSERT_TRUE(WritePng(picture, png));
     EXPECT_EQ(testing::DecodePng(png.written), testing::PictureOfBitmap(bitmap));
-    UseNamedTemporaryFilesOnly(false);
   }
 }
 

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "conversion/files/replacing_file.h"
+#include "conversion/files/spill_file.h"
 #include "conversion/html_file_conversion.h"
 #include "conversion/files/win32/wide_text_win32.h"
 #include "conversion/files/win32/windows_path_win32.h"
@@ -85,6 +87,38 @@ TEST(WindowsFiles, NamesNoAnsiCodePageSpells) {
   EXPECT_EQ(message, "Converted HTML-file successfully to " + dir.File(stem + ".bmp") + ".");
   EXPECT_EQ(Read(dir.File(stem + ".bmp")), kBitmap);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{stem + ".bmp", stem + ".html"}));
+}
+
+// The temporary names are those of every platform: hidden, and the
+// target's name cut on a character boundary.
+TEST(WindowsFiles, TemporaryFilesBesideTheTargetInAFolderNoAnsiCodePageSpells) {
+  testing::TempDir dir;
+  const std::string folder = dir.File("\xe4\xb8\xad\xd0\x96");
+  ASSERT_TRUE(CreateDirectoryW(FileApiPath(folder).c_str(), nullptr));
+  const std::string a95(95, 'a');
+  const std::string target = folder + "\\" + a95 + "\xC3\xBC.png";
+  {
+    ReplacingFile file;
+    ASSERT_TRUE(file.Create(target));
+    SpillFile spill(target);
+    const std::uint8_t bytes[] = {1, 2, 3, 4};
+    std::uint64_t offset = 99;
+    ASSERT_TRUE(spill.Append(bytes, offset));
+    EXPECT_EQ(offset, 0u);
+    ASSERT_TRUE(spill.Append(bytes, offset));
+    EXPECT_EQ(offset, 4u);
+    std::uint8_t read[3] = {};
+    ASSERT_TRUE(spill.ReadAt(5, read));
+    EXPECT_EQ(Bytes(read, read + 3), Bytes({2, 3, 4}));
+
+    const std::vector<std::string> entries = EntriesOf(folder);
+    ASSERT_EQ(entries.size(), 2u);
+    for (const std::string& entry : entries) {
+      EXPECT_TRUE(entry.starts_with("." + a95 + ".") && entry.ends_with(".part")) << entry;
+    }
+    EXPECT_EQ(file.Commit(), FileCommit::Done);
+  }
+  EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{a95 + "\xC3\xBC.png"}) << "the spill file is gone";
 }
 
 TEST(WindowsFiles, ALoneSurrogateInANameComesThrough) {

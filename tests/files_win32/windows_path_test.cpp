@@ -28,6 +28,28 @@ TEST(FileApiPath, LongPathsTakeTheExtendedForm) {
   EXPECT_NE(relative.find(current), std::wstring::npos) << "a relative path is taken from the current folder";
 }
 
+TEST(SplitPath, TheFolderKeepsWhatEndsIt) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"C:\\caps\\shot.bmp", "C:\\caps\\", "shot.bmp"},
+      {"C:/caps/shot.bmp", "C:/caps/", "shot.bmp"},
+      {"C:\\caps/sub\\shot.bmp", "C:\\caps/sub\\", "shot.bmp"},
+      {"\\\\server\\share\\shot.bmp", "\\\\server\\share\\", "shot.bmp"},
+      {"C:shot.bmp", "C:", "shot.bmp"},
+      {"shot.bmp", "", "shot.bmp"},
+      {"C:\\caps\\", "C:\\caps\\", ""},
+  };
+  for (const Case& c : cases) {
+    const PathParts parts = SplitPath(c.path);
+    EXPECT_EQ(parts.folder, c.folder) << c.path;
+    EXPECT_EQ(parts.name, c.name) << c.path;
+  }
+}
+
 TEST(NamesADevice, ReservedNamesInAnyFolderAndTheDeviceSpace) {
   const std::pair<const wchar_t*, bool> cases[] = {
       {L"CON", true},

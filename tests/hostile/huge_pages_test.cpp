@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "conversion/page/capture_page.h"
+#include "conversion/html_file_conversion.h"
 #include "tests/hostile/large_files.h"
 #include "tests/hostile/sanitized_build.h"
 #include "tests/support/capture_pages.h"

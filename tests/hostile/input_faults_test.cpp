@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "conversion/page/capture_page.h"
+#include "conversion/html_file_conversion.h"
 #include "tests/hostile/folder_snapshot.h"
 #include "tests/hostile/large_files.h"
 #include "tests/support/capture_pages.h"

@@ -7,15 +7,15 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <unistd.h>
 
-#include "conversion/page/capture_page.h"
+#include "conversion/files/page_file.h"
 #include "conversion/files/replacing_file.h"
+#include "conversion/page_conversion.h"
 #include "conversion/report_text.h"
 #include "conversion/files/posix/temporary_files_posix.h"
 #include "conversion/files/temporary_name.h"
@@ -52,22 +52,13 @@ TEST(TemporaryName, RepeatsTheTargetsNameCutOnACharacterBoundary) {
   }
 }
 
-// Names a ReplacingFile uses as they are, for the time of one test.
-class NamedTemporaries {
- public:
-  NamedTemporaries() { UseNamedTemporaryFilesOnly(true); }
-  ~NamedTemporaries() { UseNamedTemporaryFilesOnly(false); }
-};
-
 TEST(ReplacingFile, WhileWrittenHasNoNameOrAHiddenValidOne) {
   const std::string target = std::string(95, 'a') + "\xC3\xBC.bmp";
   for (const bool named : {false, true}) {
     SCOPED_TRACE(named ? "named" : "anonymous");
-    std::optional<NamedTemporaries> named_only;
-    if (named) named_only.emplace();
     testing::TempDir dir;
     ReplacingFile file;
-    ASSERT_TRUE(file.Create(dir.File(target)));
+    ASSERT_TRUE(file.Create(dir.File(target), named ? TemporaryNaming::Always : TemporaryNaming::OnlyWhereNeeded));
     const std::uint8_t bytes[] = {1, 2, 3};
     ASSERT_TRUE(file.Store(bytes));
 
@@ -110,7 +101,6 @@ TEST(NamedTemporaryFile, IsRemovedWhenASignalEndsTheProcess) {
     testing::WriteFileBytes(dir.File("big.bmp"), "an earlier bitmap");
 
     const testing::ChildRun run = testing::RunInChild([&](std::string& report) {
-      UseNamedTemporaryFilesOnly(true);
       std::signal(signal, SIG_DFL);
       RemoveTemporaryFilesOnSignals();
       // Sent from another thread once the conversion is well under way.
@@ -119,7 +109,14 @@ TEST(NamedTemporaryFile, IsRemovedWhenASignalEndsTheProcess) {
         kill(getpid(), signal);
       });
       sender.detach();
-      ConvertHtmlFile(dir.File("big.html"), report);
+      // The road of one file, with the bitmap's temporary file named.
+      PageFile source;
+      ReplacingFile bitmap;
+      if (source.Open(dir.File("big.html")) != PageOpen::Opened ||
+          !bitmap.Create(dir.File("big.bmp"), TemporaryNaming::Always)) {
+        return 1;
+      }
+      report = ConvertPage(source, bitmap).kind == PageOutcome::Converted ? "converted" : "refused";
       return 0;
     });
 

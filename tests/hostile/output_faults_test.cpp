@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "conversion/page/capture_page.h"
+#include "conversion/html_file_conversion.h"
 #include "tests/hostile/folder_snapshot.h"
 #include "tests/support/capture_pages.h"
 #include "tests/support/child_process.h"

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "conversion/page/capture_page.h"
+#include "conversion/html_file_conversion.h"
 #include "tests/support/capture_pages.h"
 #include "tests/support/child_process.h"
 #include "tests/support/png_files.h"

@@ -37,21 +37,10 @@ Bytes BmpHeader(std::uint32_t width, std::uint32_t height) {
   return header;
 }
 
-namespace {
-
-class ChosenReadingPage : public MemoryPage {
- public:
-  ChosenReadingPage(std::span<const std::uint8_t> bytes, PlainLines plain_lines) : MemoryPage(bytes) {
-    if (plain_lines == PlainLines::OneAtATime) set_shuffles_values(false);
-  }
-};
-
-}  // namespace
-
 MemoryConversion ConvertInMemory(const std::string& text, PlainLines plain_lines) {
-  ChosenReadingPage page(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), plain_lines);
+  MemoryPage page(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   MemoryOutput output;
-  PageOutcome outcome = ConvertPage(page, output);
+  PageOutcome outcome = ConvertPage(page, output, {.plain_lines = plain_lines});
   return {outcome, std::move(output.written)};
 }
 

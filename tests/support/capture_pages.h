@@ -52,11 +52,8 @@ struct MemoryConversion {
   Bytes bitmap;
 };
 
-// Runs `text` through the converter's own road, in memory.
-// How the reader takes blocks of plain lines: by byte shuffles where the
-// processor has them, as in the product, or a line at a time.
-enum class PlainLines { AsTheProcessorAllows, OneAtATime };
-
+// Runs `text` through the converter's own road, in memory, taking blocks
+// of plain lines as `plain_lines` says.
 MemoryConversion ConvertInMemory(const std::string& text, PlainLines plain_lines = PlainLines::AsTheProcessorAllows);
 
 // The straightforward model's bitmap for `text`, or nothing when the model

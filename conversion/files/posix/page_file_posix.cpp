@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "conversion/files/posix/folder_posix.h"
+#include "conversion/files/posix/owned_descriptor_posix.h"
 
 namespace quillet {
 
@@ -17,26 +18,33 @@ PageOpen Refusal(int error) {
 
 }  // namespace
 
-PageFile::~PageFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
+struct PageFile::Opened {
+  OwnedDescriptor file;
+};
+
+PageFile::PageFile() = default;
+PageFile::~PageFile() = default;
 
 PageOpen PageFile::Open(const std::string& path) {
+  opened_.reset();
+  auto opened = std::make_unique<Opened>();
   // Through its folder, so that a path longer than the system takes in
   // one call opens all the same.
   Folder folder;
   if (!folder.OpenFolderOf(path)) return Refusal(errno);
   // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-  descriptor_ = ::openat(folder.descriptor(), folder.name().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor_ < 0) return Refusal(errno);
+  opened->file.Reset(::openat(folder.descriptor(), folder.name().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!opened->file.is_open()) return Refusal(errno);
   struct stat status {};
-  if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) return PageOpen::CannotOpen;
+  if (::fstat(opened->file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return PageOpen::CannotOpen;
+  opened_ = std::move(opened);
   return PageOpen::Opened;
 }
 
 std::ptrdiff_t PageFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
+  if (!opened_) return -1;
   for (;;) {
-    ssize_t got = ::pread(descriptor_, into.data(), into.size(), static_cast<off_t>(offset));
+    ssize_t got = ::pread(opened_->file.get(), into.data(), into.size(), static_cast<off_t>(offset));
     if (got >= 0 || errno != EINTR) return got;
   }
 }

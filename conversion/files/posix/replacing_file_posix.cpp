@@ -43,28 +43,13 @@ void KeepOwnerAndModeOf(int folder, const std::string& name, int descriptor) {
   ::fchmod(descriptor, status.st_mode & 0777);
 }
 
-// A file without a name in `folder`: it gets one only when it is complete,
-// so that nothing is left behind, whatever ends the process. Fails with
-// EOPNOTSUPP where the file system or the kernel has no such files.
-int OpenAnonymous(int folder) {
-  if (NamedTemporaryFilesOnly()) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
-  // 0666 less the umask, like any newly created file.
-  const int descriptor = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  // A kernel that does not know O_TMPFILE takes it for O_DIRECTORY.
-  if (descriptor < 0 && (errno == EISDIR || errno == EINVAL)) errno = EOPNOTSUPP;
-  return descriptor;
-}
-
 // A hidden name beside the target, remembered before it exists so that a
 // signal that ends the process removes it. Calls `make` with each name
 // until it succeeds or fails for another reason than a name taken.
 template <typename Make>
 int UnderTemporaryName(int folder, const std::string& name, std::string& temporary, int& mark, Make make) {
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
-    temporary = TemporaryNameFor(name, UniqueTemporaryPart(attempt));
+    temporary = TemporaryNameFor(name, UniqueTemporaryPart(static_cast<std::uint64_t>(::getpid()), attempt));
     mark = RememberTemporaryFile(folder, temporary);
     const int made = make(temporary);
     if (made >= 0) return made;
@@ -119,96 +104,122 @@ bool EntriesReachTheDisk(int folder) {
 
 }  // namespace
 
-ReplacingFile::~ReplacingFile() { Discard(); }
+// A file without a name in its folder gets one only when it is complete,
+// so that nothing is left behind, whatever ends the process; elsewhere it
+// has a hidden name, remembered so that a signal removes it.
+struct ReplacingFile::Written {
+  ~Written() { Discard(); }
+  void Discard();
+  FileCommit CommitNamed();
+  FileCommit CommitAnonymous();
 
-bool ReplacingFile::Create(const std::string& target) {
-  Discard();
+  int descriptor = -1;
+  bool store_failed = false;
+  // The target is reached through its folder: the open folder and the
+  // target's name in it.
+  int folder = -1;
+  std::string name;
+  // The temporary file's name, empty while it has none, and the mark that
+  // lets a signal remove it.
+  std::string temporary;
+  int temporary_mark = -1;
+};
+
+ReplacingFile::ReplacingFile() = default;
+ReplacingFile::~ReplacingFile() = default;
+
+bool ReplacingFile::Create(const std::string& target, TemporaryNaming naming) {
+  written_.reset();
   out_of_descriptors_ = false;
-  target_ = target;
   Folder folder;
   if (!folder.OpenFolderOf(target)) {
     out_of_descriptors_ = OutOfDescriptors(errno);
     return false;
   }
   if (!MayReplace(folder.descriptor(), folder.name())) return false;
-  name_ = folder.name();
-  folder_ = folder.Release();
-  descriptor_ = OpenAnonymous(folder_);
-  if (descriptor_ < 0 && errno == EOPNOTSUPP) descriptor_ = OpenNamed(folder_, name_, temporary_, temporary_mark_);
-  if (descriptor_ < 0) {
+  written_ = std::make_unique<Written>();
+  Written& written = *written_;
+  written.name = folder.name();
+  written.folder = folder.Release();
+  // 0666 less the umask, like any newly created file.
+  const bool named = naming == TemporaryNaming::Always;
+  if (!named) written.descriptor = OpenAnonymousFile(written.folder, O_WRONLY, 0666);
+  if (written.descriptor < 0 && (named || errno == EOPNOTSUPP)) {
+    written.descriptor = OpenNamed(written.folder, written.name, written.temporary, written.temporary_mark);
+  }
+  if (written.descriptor < 0) {
     const int error = errno;
-    Discard();
+    written_.reset();
     out_of_descriptors_ = OutOfDescriptors(error);
     return false;
   }
-  KeepOwnerAndModeOf(folder_, name_, descriptor_);
+  KeepOwnerAndModeOf(written.folder, written.name, written.descriptor);
   return true;
 }
 
 bool ReplacingFile::Store(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty() && !store_failed_) {
-    auto written = ::write(descriptor_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      store_failed_ = true;
+  if (!written_) return false;
+  while (!bytes.empty() && !written_->store_failed) {
+    auto count = ::write(written_->descriptor, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      written_->store_failed = true;
     } else {
-      bytes = bytes.subspan(static_cast<std::size_t>(written));
+      bytes = bytes.subspan(static_cast<std::size_t>(count));
     }
   }
-  return !store_failed_;
+  return !written_->store_failed;
 }
 
 FileCommit ReplacingFile::Commit() {
   FileCommit outcome = FileCommit::WriteFailed;
-  if (!store_failed_ && descriptor_ >= 0 && DataReachesTheDisk(descriptor_)) {
-    outcome = temporary_.empty() ? CommitAnonymous() : CommitNamed();
-    if (outcome == FileCommit::Done && !EntriesReachTheDisk(folder_)) outcome = FileCommit::WriteFailed;
+  if (written_ && !written_->store_failed && DataReachesTheDisk(written_->descriptor)) {
+    outcome = written_->temporary.empty() ? written_->CommitAnonymous() : written_->CommitNamed();
+    if (outcome == FileCommit::Done && !EntriesReachTheDisk(written_->folder)) outcome = FileCommit::WriteFailed;
   }
-  Discard();
+  written_.reset();
   return outcome;
 }
 
-FileCommit ReplacingFile::CommitNamed() {
-  const bool closed = ::close(descriptor_) == 0;
-  descriptor_ = -1;
+FileCommit ReplacingFile::Written::CommitNamed() {
+  const bool closed = ::close(descriptor) == 0;
+  descriptor = -1;
   if (!closed) return FileCommit::WriteFailed;
-  if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) return FileCommit::CannotReplace;
-  ForgetTemporaryFile(temporary_mark_);
-  temporary_mark_ = -1;
-  temporary_.clear();
+  if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) return FileCommit::CannotReplace;
+  ForgetTemporaryFile(temporary_mark);
+  temporary_mark = -1;
+  temporary.clear();
   return FileCommit::Done;
 }
 
-FileCommit ReplacingFile::CommitAnonymous() {
+FileCommit ReplacingFile::Written::CommitAnonymous() {
   // A new file gets its own name at once, so no other name ever exists.
-  if (LinkAs(descriptor_, folder_, name_) == 0) {
-    const bool closed = ::close(descriptor_) == 0;
-    descriptor_ = -1;
+  if (LinkAs(descriptor, folder, name) == 0) {
+    const bool closed = ::close(descriptor) == 0;
+    descriptor = -1;
     if (closed) return FileCommit::Done;
-    ::unlinkat(folder_, name_.c_str(), 0);
+    ::unlinkat(folder, name.c_str(), 0);
     return FileCommit::WriteFailed;
   }
   if (errno != EEXIST) return FileCommit::CannotReplace;
   // A link cannot take the place of an existing file, a rename can: the
   // file gets a temporary name for that instant.
-  const int descriptor = descriptor_;
-  const int folder = folder_;
-  const int linked = UnderTemporaryName(folder_, name_, temporary_, temporary_mark_,
-                                        [&](const std::string& name) { return LinkAs(descriptor, folder, name); });
+  const int linked = UnderTemporaryName(folder, name, temporary, temporary_mark, [this](const std::string& link_name) {
+    return LinkAs(descriptor, folder, link_name);
+  });
   if (linked < 0) return FileCommit::CannotReplace;
   return CommitNamed();
 }
 
-void ReplacingFile::Discard() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-  descriptor_ = -1;
-  if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
-  ForgetTemporaryFile(temporary_mark_);
-  temporary_mark_ = -1;
-  temporary_.clear();
-  if (folder_ >= 0) ::close(folder_);
-  folder_ = -1;
-  store_failed_ = false;
+void ReplacingFile::Written::Discard() {
+  if (descriptor >= 0) ::close(descriptor);
+  descriptor = -1;
+  if (!temporary.empty()) ::unlinkat(folder, temporary.c_str(), 0);
+  ForgetTemporaryFile(temporary_mark);
+  temporary_mark = -1;
+  temporary.clear();
+  if (folder >= 0) ::close(folder);
+  folder = -1;
 }
 
 }  // namespace quillet

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "conversion/files/posix/folder_posix.h"
+#include "conversion/files/posix/owned_descriptor_posix.h"
 #include "conversion/files/posix/temporary_files_posix.h"
-#include "conversion/files/temporary_name.h"
 
 namespace quillet {
 
@@ -19,7 +19,8 @@ constexpr unsigned kNameAttempts = 16;
 // could leave it, and the name is remembered for that.
 int OpenUnlinked(int folder, const std::string& beside_name) {
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string name = TemporaryNameFor(beside_name, UniqueTemporaryPart(attempt));
+    const std::string name =
+        TemporaryNameFor(beside_name, UniqueTemporaryPart(static_cast<std::uint64_t>(::getpid()), attempt));
     const int mark = RememberTemporaryFile(folder, name);
     const int descriptor = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     const int error = errno;
@@ -33,28 +34,33 @@ int OpenUnlinked(int folder, const std::string& beside_name) {
 
 }  // namespace
 
-SpillFile::~SpillFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
+struct SpillFile::Made {
+  OwnedDescriptor file;
+};
 
-bool SpillFile::Open() {
+SpillFile::SpillFile(std::string beside, TemporaryNaming naming) : beside_(std::move(beside)), naming_(naming) {}
+SpillFile::~SpillFile() = default;
+
+bool SpillFile::Make() {
+  auto made = std::make_unique<Made>();
   Folder folder;
   if (!folder.OpenFolderOf(beside_)) return false;
-  if (!NamedTemporaryFilesOnly()) {
-    descriptor_ = ::openat(folder.descriptor(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (descriptor_ >= 0) return true;
-    // Without anonymous files here (see replacing_file_posix.cpp), a name.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  const bool named = naming_ == TemporaryNaming::Always;
+  if (!named) made->file.Reset(OpenAnonymousFile(folder.descriptor(), O_RDWR, 0600));
+  // Without anonymous files here, a name.
+  if (!made->file.is_open() && (named || errno == EOPNOTSUPP)) {
+    made->file.Reset(OpenUnlinked(folder.descriptor(), folder.name()));
   }
-  descriptor_ = OpenUnlinked(folder.descriptor(), folder.name());
-  return descriptor_ >= 0;
+  if (!made->file.is_open()) return false;
+  made_ = std::move(made);
+  return true;
 }
 
 bool SpillFile::Append(std::span<const std::uint8_t> bytes, std::uint64_t& offset) {
-  if (descriptor_ < 0 && !Open()) return false;
+  if (!made_ && !Make()) return false;
   offset = size_;
   while (!bytes.empty()) {
-    const ssize_t written = ::pwrite(descriptor_, bytes.data(), bytes.size(), static_cast<off_t>(size_));
+    const ssize_t written = ::pwrite(made_->file.get(), bytes.data(), bytes.size(), static_cast<off_t>(size_));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
     bytes = bytes.subspan(static_cast<std::size_t>(written));
@@ -64,8 +70,9 @@ bool SpillFile::Append(std::span<const std::uint8_t> bytes, std::uint64_t& offse
 }
 
 bool SpillFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
+  if (!made_) return into.empty();
   while (!into.empty()) {
-    const ssize_t got = ::pread(descriptor_, into.data(), into.size(), static_cast<off_t>(offset));
+    const ssize_t got = ::pread(made_->file.get(), into.data(), into.size(), static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     into = into.subspan(static_cast<std::size_t>(got));

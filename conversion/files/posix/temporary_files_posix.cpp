@@ -2,10 +2,9 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -31,7 +30,6 @@ struct Slot {
 };
 
 std::array<Slot, kMostRemembered> slots;
-std::atomic<bool> named_only{false};
 
 constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -82,16 +80,11 @@ void ForgetTemporaryFile(int mark) {
   slots[static_cast<std::size_t>(mark)].state.compare_exchange_strong(remembered, kFree);
 }
 
-std::string UniqueTemporaryPart(unsigned attempt) {
-  static std::atomic<unsigned> serial{0};
-  const auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  char unique[64];
-  std::snprintf(unique, sizeof unique, "%x-%llx-%x-%x", static_cast<unsigned>(::getpid()), stamp, serial.fetch_add(1),
-                attempt);
-  return unique;
+int OpenAnonymousFile(int folder, int access, mode_t mode) {
+  const int descriptor = ::openat(folder, ".", O_TMPFILE | access | O_CLOEXEC, mode);
+  // A kernel that does not know O_TMPFILE takes it for O_DIRECTORY.
+  if (descriptor < 0 && (errno == EISDIR || errno == EINVAL)) errno = EOPNOTSUPP;
+  return descriptor;
 }
-
-void UseNamedTemporaryFilesOnly(bool only) { named_only = only; }
-bool NamedTemporaryFilesOnly() { return named_only; }
 
 }  // namespace quillet

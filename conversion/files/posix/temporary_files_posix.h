@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include <sys/types.h>
+
 namespace quillet {
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the named temporary files of the
@@ -26,13 +28,9 @@ int RememberTemporaryFile(int folder, const std::string& name);
 // become the target. -1 is no mark.
 void ForgetTemporaryFile(int mark);
 
-// What makes a temporary name unique (temporary_name.h): the process, the
-// moment, a serial number and the attempt.
-std::string UniqueTemporaryPart(unsigned attempt);
-
-// Every temporary file is named, as on a file system without anonymous
-// files. Lets the tests reach that way on any file system.
-void UseNamedTemporaryFilesOnly(bool named_only);
-bool NamedTemporaryFilesOnly();
+// A file without a name in `folder`, opened for `access` (O_WRONLY or
+// O_RDWR) with the permission bits `mode` less the umask. Fails with
+// EOPNOTSUPP where the file system or the kernel has no such files.
+int OpenAnonymousFile(int folder, int access, mode_t mode);
 
 }  // namespace quillet

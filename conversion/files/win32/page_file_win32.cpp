@@ -1,15 +1,12 @@
 // Pages on Windows: opened by their UTF-16 names, so that a name the ANSI
-// code page cannot spell is found, and read where they lie. The handle is
-// kept as a C runtime descriptor, which owns and closes it.
+// code page cannot spell is found, and read where they lie.
 #include "conversion/files/page_file.h"
 
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-
 #include <algorithm>
 
+#include "conversion/files/win32/owned_handle_win32.h"
 #include "conversion/files/win32/windows_path_win32.h"
 
 namespace quillet {
@@ -26,36 +23,37 @@ bool IsDiskFile(HANDLE file) {
 
 }  // namespace
 
-PageFile::~PageFile() {
-  if (descriptor_ >= 0) ::_close(descriptor_);
-}
+struct PageFile::Opened {
+  OwnedHandle file;
+};
+
+PageFile::PageFile() = default;
+PageFile::~PageFile() = default;
 
 PageOpen PageFile::Open(const std::string& path) {
+  opened_.reset();
+  auto opened = std::make_unique<Opened>();
   const std::wstring wide = FileApiPath(path);
   // Refused by name before any open: opening a device may already wait,
   // and a stream is no page of its own.
   if (NamesADevice(wide) || NamesAStream(wide)) return PageOpen::CannotOpen;
   // Others may go on reading, writing, renaming or deleting the page, as
   // on Linux; a program that holds the page locked keeps it from us.
-  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return PageOpen::CannotOpen;
-  if (IsDiskFile(file)) descriptor_ = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
-  if (descriptor_ < 0) {
-    CloseHandle(file);
-    return PageOpen::CannotOpen;
-  }
+  opened->file.Reset(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!opened->file.is_open() || !IsDiskFile(opened->file.get())) return PageOpen::CannotOpen;
+  opened_ = std::move(opened);
   return PageOpen::Opened;
 }
 
 std::ptrdiff_t PageFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
-  const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor_));
+  if (!opened_) return -1;
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD got = 0;
   const auto wanted = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 30));
-  if (!ReadFile(file, into.data(), wanted, &got, &at)) return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  if (!ReadFile(opened_->file.get(), into.data(), wanted, &got, &at)) return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
   return static_cast<std::ptrdiff_t>(got);
 }
 

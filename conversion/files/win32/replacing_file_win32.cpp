@@ -1,24 +1,19 @@
 // The replacing file on Windows: UTF-16 names, and MoveFileExW, which puts
 // the finished file in the target's place in one step, over an older file
-// of that name. The handle is kept as a C runtime descriptor, which owns
-// and closes it.
+// of that name. Windows has no files without a name, so the temporary
+// file is always named.
 #include "conversion/files/replacing_file.h"
 
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-
-#include <atomic>
-#include <cstdio>
-
+#include "conversion/files/win32/owned_handle_win32.h"
 #include "conversion/files/win32/windows_path_win32.h"
 
 namespace quillet {
 
 namespace {
 
-HANDLE HandleOf(int descriptor) { return reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor)); }
+constexpr unsigned kNameAttempts = 16;
 
 // Only a folder, a read-only file or a device in the target's place stops
 // us, as it would stop creating the target itself; so does a folder that
@@ -32,20 +27,8 @@ bool MayReplace(const std::string& target) {
 }
 
 // A new file that nobody else may open until it takes the target's place.
-int OpenNew(const std::string& path, DWORD& error) {
-  HANDLE file = CreateFileW(FileApiPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = GetLastError();
-    return -1;
-  }
-  const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
-  if (descriptor < 0) {
-    CloseHandle(file);
-    DeleteFileW(FileApiPath(path).c_str());
-    error = ERROR_TOO_MANY_OPEN_FILES;
-  }
-  return descriptor;
+HANDLE OpenNew(const std::string& path) {
+  return CreateFileW(FileApiPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // A viewer, a virus scanner or the search indexer may hold the older file
@@ -62,71 +45,85 @@ bool PutInPlace(const std::string& from, const std::string& to) {
   }
 }
 
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // A name beside the target that no other conversion uses, starting with a
 // dot like a hidden file elsewhere. It is not marked hidden: the mark
 // would stay with the file when it takes the target's place.
-std::string TemporaryName(const std::string& target, unsigned attempt) {
-  static std::atomic<unsigned> serial{0};
-  std::string name = target.substr(FolderOf(target).size()).substr(0, 96);
-  char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".%lx-%llx-%x-%x.part", GetCurrentProcessId(),
-                static_cast<unsigned long long>(GetTickCount64()), serial.fetch_add(1), attempt);
-  return FolderOf(target) + "." + name + suffix;
+std::string TemporaryPathFor(const std::string& target, unsigned attempt) {
+  const PathParts parts = SplitPath(target);
+  return std::string(parts.folder) + TemporaryNameFor(parts.name, UniqueTemporaryPart(GetCurrentProcessId(), attempt));
 }
 
 }  // namespace
 
-ReplacingFile::~ReplacingFile() { Discard(); }
+struct ReplacingFile::Written {
+  ~Written() { Discard(); }
+  void Discard();
 
-bool ReplacingFile::Create(const std::string& target) {
-  Discard();
-  target_ = target;
+  std::string target;
+  // The temporary file's path, empty once it has taken the target's place.
+  std::string temporary;
+  OwnedHandle file;
+  bool store_failed = false;
+};
+
+ReplacingFile::ReplacingFile() = default;
+ReplacingFile::~ReplacingFile() = default;
+
+bool ReplacingFile::Create(const std::string& target, TemporaryNaming) {
+  written_.reset();
+  out_of_descriptors_ = false;
   if (!MayReplace(target)) return false;
+  written_ = std::make_unique<Written>();
+  Written& written = *written_;
+  written.target = target;
   DWORD error = ERROR_FILE_EXISTS;
-  for (unsigned attempt = 0; attempt < 16 && descriptor_ < 0 && error == ERROR_FILE_EXISTS; ++attempt) {
-    temporary_ = TemporaryName(target, attempt);
-    descriptor_ = OpenNew(temporary_, error);
+  for (unsigned attempt = 0; attempt < kNameAttempts && error == ERROR_FILE_EXISTS; ++attempt) {
+    written.temporary = TemporaryPathFor(target, attempt);
+    written.file.Reset(OpenNew(written.temporary));
+    error = written.file.is_open() ? ERROR_SUCCESS : GetLastError();
   }
-  if (descriptor_ < 0) {
-    temporary_.clear();
+  if (!written.file.is_open()) {
+    written.temporary.clear();
+    written_.reset();
     return false;
   }
   return true;
 }
 
 bool ReplacingFile::Store(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty() && !store_failed_) {
-    DWORD written = 0;
+  if (!written_) return false;
+  while (!bytes.empty() && !written_->store_failed) {
+    DWORD count = 0;
     const auto now = static_cast<DWORD>(bytes.size() < (1u << 30) ? bytes.size() : (1u << 30));
-    if (!WriteFile(HandleOf(descriptor_), bytes.data(), now, &written, nullptr) || written == 0) {
-      store_failed_ = true;
+    if (!WriteFile(written_->file.get(), bytes.data(), now, &count, nullptr) || count == 0) {
+      written_->store_failed = true;
     } else {
-      bytes = bytes.subspan(written);
+      bytes = bytes.subspan(count);
     }
   }
-  return !store_failed_;
+  return !written_->store_failed;
 }
 
 FileCommit ReplacingFile::Commit() {
-  const bool closed = ::_close(descriptor_) == 0;
-  descriptor_ = -1;
-  if (store_failed_ || !closed) return FileCommit::WriteFailed;
-  if (!PutInPlace(temporary_, target_)) return FileCommit::CannotReplace;
-  temporary_.clear();
-  return FileCommit::Done;
+  if (!written_) return FileCommit::WriteFailed;
+  Written& written = *written_;
+  const bool closed = written.file.Close();
+  FileCommit outcome = FileCommit::Done;
+  if (written.store_failed || !closed) {
+    outcome = FileCommit::WriteFailed;
+  } else if (!PutInPlace(written.temporary, written.target)) {
+    outcome = FileCommit::CannotReplace;
+  } else {
+    written.temporary.clear();
+  }
+  written_.reset();
+  return outcome;
 }
 
-void ReplacingFile::Discard() {
-  if (descriptor_ >= 0) ::_close(descriptor_);
-  descriptor_ = -1;
-  if (!temporary_.empty()) DeleteFileW(FileApiPath(temporary_).c_str());
-  temporary_.clear();
-  store_failed_ = false;
+void ReplacingFile::Written::Discard() {
+  file.Reset(INVALID_HANDLE_VALUE);
+  if (!temporary.empty()) DeleteFileW(FileApiPath(temporary).c_str());
+  temporary.clear();
 }
 
 }  // namespace quillet

@@ -1,53 +1,77 @@
+// The spill file on Windows: a named file beside the PNG that the system
+// deletes when it is closed, or when the process ends in any way.
 #include "conversion/files/spill_file.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
+#include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
+#include <algorithm>
+
+#include "conversion/files/win32/owned_handle_win32.h"
+#include "conversion/files/win32/windows_path_win32.h"
 
 namespace quillet {
 
-// _O_TEMPORARY: the file is deleted when it is closed, or when the
-// process ends in any way.
-bool SpillFile::Open() {
-  const std::size_t slash = beside_.find_last_of("/\\");
-  const std::string folder = slash == std::string::npos ? std::string() : beside_.substr(0, slash + 1);
-  for (unsigned attempt = 0; attempt < 16 && descriptor_ < 0; ++attempt) {
-    char unique[64];
-    std::snprintf(unique, sizeof unique, ".rows-%p-%u.part", static_cast<void*>(this), attempt);
-    descriptor_ = ::_open((folder + unique).c_str(),
-                          _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_TEMPORARY, _S_IREAD | _S_IWRITE);
-    if (descriptor_ < 0 && errno != EEXIST) break;
-  }
-  return descriptor_ >= 0;
+namespace {
+
+constexpr unsigned kNameAttempts = 16;
+
+// The most bytes one call reads or writes.
+constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
 }
 
-SpillFile::~SpillFile() {
-  if (descriptor_ >= 0) ::_close(descriptor_);
+}  // namespace
+
+struct SpillFile::Made {
+  OwnedHandle file;
+};
+
+SpillFile::SpillFile(std::string beside, TemporaryNaming naming) : beside_(std::move(beside)), naming_(naming) {}
+SpillFile::~SpillFile() = default;
+
+bool SpillFile::Make() {
+  auto made = std::make_unique<Made>();
+  const PathParts parts = SplitPath(beside_);
+  for (unsigned attempt = 0; attempt < kNameAttempts && !made->file.is_open(); ++attempt) {
+    const std::string path =
+        std::string(parts.folder) + TemporaryNameFor(parts.name, UniqueTemporaryPart(GetCurrentProcessId(), attempt));
+    made->file.Reset(CreateFileW(FileApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!made->file.is_open() && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (!made->file.is_open()) return false;
+  made_ = std::move(made);
+  return true;
 }
 
 bool SpillFile::Append(std::span<const std::uint8_t> bytes, std::uint64_t& offset) {
-  if (descriptor_ < 0 && !Open()) return false;
+  if (!made_ && !Make()) return false;
   offset = size_;
-  if (::_lseeki64(descriptor_, static_cast<long long>(size_), SEEK_SET) < 0) return false;
   while (!bytes.empty()) {
-    const int written = ::_write(descriptor_, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30)));
-    if (written <= 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-    size_ += static_cast<std::uint64_t>(written);
+    OVERLAPPED at = At(size_);
+    DWORD written = 0;
+    const auto now = static_cast<DWORD>(std::min(bytes.size(), kMostAtOnce));
+    if (!WriteFile(made_->file.get(), bytes.data(), now, &written, &at) || written == 0) return false;
+    bytes = bytes.subspan(written);
+    size_ += written;
   }
   return true;
 }
 
 bool SpillFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
-  if (::_lseeki64(descriptor_, static_cast<long long>(offset), SEEK_SET) < 0) return false;
+  if (!made_) return into.empty();
   while (!into.empty()) {
-    const int got = ::_read(descriptor_, into.data(), static_cast<unsigned>(std::min<std::size_t>(into.size(), 1u << 30)));
-    if (got <= 0) return false;
-    into = into.subspan(static_cast<std::size_t>(got));
+    OVERLAPPED at = At(offset);
+    DWORD got = 0;
+    const auto now = static_cast<DWORD>(std::min(into.size(), kMostAtOnce));
+    if (!ReadFile(made_->file.get(), into.data(), now, &got, &at) || got == 0) return false;
+    into = into.subspan(got);
+    offset += got;
   }
   return true;
 }

@@ -62,6 +62,17 @@ std::wstring FileApiPath(std::string_view path) {
   return L"\\\\?\\" + full;
 }
 
+PathParts SplitPath(std::string_view path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  std::size_t name_start = 0;
+  if (separator != std::string_view::npos) {
+    name_start = separator + 1;
+  } else if (path.size() >= 2 && path[1] == ':') {
+    name_start = 2;
+  }
+  return {path.substr(0, name_start), path.substr(name_start)};
+}
+
 bool NamesADevice(std::wstring_view path) {
   if (StartsWith(path, L"\\\\.\\") || StartsWith(path, L"//./") || StartsWith(path, L"\\??\\")) return true;
   static constexpr std::array<std::wstring_view, 6> kDevices = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$",

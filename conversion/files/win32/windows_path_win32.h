@@ -11,6 +11,16 @@ namespace quillet {
 // made absolute and given the \\?\ prefix, which lifts the limit.
 std::wstring FileApiPath(std::string_view path);
 
+// A UTF-8 path as its folder and its last name. The folder keeps what
+// ends it, so that a name appended to it lies beside the file: "C:\caps\"
+// or "C:/caps/", "C:" for a path relative to a drive's current folder, ""
+// for a name alone.
+struct PathParts {
+  std::string_view folder;
+  std::string_view name;
+};
+PathParts SplitPath(std::string_view path);
+
 // True when `path` names a device rather than a file: anything in the
 // device space that starts \\.\ (pipes, drives, consoles), and the
 // names Windows keeps for devices in every folder, whatever their
