@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "conversion/files/posix/folder_posix.h"
 #include "conversion/files/posix/owned_descriptor_posix.h"
+#include "conversion/files/posix/page_folder_posix.h"
 
 namespace quillet {
 
@@ -25,15 +25,13 @@ struct PageFile::Opened {
 PageFile::PageFile() = default;
 PageFile::~PageFile() = default;
 
-PageOpen PageFile::Open(const std::string& path) {
+PageOpen PageFile::Open(const PageFolder& folder) {
   opened_.reset();
+  if (folder.held() == nullptr) return PageOpen::CannotOpen;
   auto opened = std::make_unique<Opened>();
-  // Through its folder, so that a path longer than the system takes in
-  // one call opens all the same.
-  Folder folder;
-  if (!folder.OpenFolderOf(path)) return Refusal(errno);
   // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-  opened->file.Reset(::openat(folder.descriptor(), folder.name().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  opened->file.Reset(::openat(folder.held()->descriptor.get(), folder.page_name().c_str(),
+                              O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!opened->file.is_open()) return Refusal(errno);
   struct stat status {};
   if (::fstat(opened->file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return PageOpen::CannotOpen;

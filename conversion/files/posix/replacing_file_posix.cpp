@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "conversion/files/posix/folder_posix.h"
+#include "conversion/files/posix/page_folder_posix.h"
 #include "conversion/files/posix/temporary_files_posix.h"
 #include "conversion/files/temporary_name.h"
 
@@ -115,8 +115,8 @@ struct ReplacingFile::Written {
 
   int descriptor = -1;
   bool store_failed = false;
-  // The target is reached through its folder: the open folder and the
-  // target's name in it.
+  // The target is reached through the page's folder, which its owner
+  // keeps open: the folder and the target's name in it.
   int folder = -1;
   std::string name;
   // The temporary file's name, empty while it has none, and the mark that
@@ -128,19 +128,14 @@ struct ReplacingFile::Written {
 ReplacingFile::ReplacingFile() = default;
 ReplacingFile::~ReplacingFile() = default;
 
-bool ReplacingFile::Create(const std::string& target, TemporaryNaming naming) {
+bool ReplacingFile::Create(const PageFolder& folder, const std::string& name, TemporaryNaming naming) {
   written_.reset();
   out_of_descriptors_ = false;
-  Folder folder;
-  if (!folder.OpenFolderOf(target)) {
-    out_of_descriptors_ = OutOfDescriptors(errno);
-    return false;
-  }
-  if (!MayReplace(folder.descriptor(), folder.name())) return false;
+  if (folder.held() == nullptr || !MayReplace(folder.held()->descriptor.get(), name)) return false;
   written_ = std::make_unique<Written>();
   Written& written = *written_;
-  written.name = folder.name();
-  written.folder = folder.Release();
+  written.name = name;
+  written.folder = folder.held()->descriptor.get();
   // 0666 less the umask, like any newly created file.
   const bool named = naming == TemporaryNaming::Always;
   if (!named) written.descriptor = OpenAnonymousFile(written.folder, O_WRONLY, 0666);
@@ -218,8 +213,6 @@ void ReplacingFile::Written::Discard() {
   ForgetTemporaryFile(temporary_mark);
   temporary_mark = -1;
   temporary.clear();
-  if (folder >= 0) ::close(folder);
-  folder = -1;
 }
 
 }  // namespace quillet

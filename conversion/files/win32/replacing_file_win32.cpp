@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "conversion/files/win32/owned_handle_win32.h"
+#include "conversion/files/win32/page_folder_win32.h"
 #include "conversion/files/win32/windows_path_win32.h"
 
 namespace quillet {
@@ -69,9 +70,11 @@ struct ReplacingFile::Written {
 ReplacingFile::ReplacingFile() = default;
 ReplacingFile::~ReplacingFile() = default;
 
-bool ReplacingFile::Create(const std::string& target, TemporaryNaming) {
+bool ReplacingFile::Create(const PageFolder& folder, const std::string& name, TemporaryNaming) {
   written_.reset();
   out_of_descriptors_ = false;
+  if (folder.held() == nullptr) return false;
+  const std::string target = folder.held()->path + name;
   if (!MayReplace(target)) return false;
   written_ = std::make_unique<Written>();
   Written& written = *written_;
