@@ -53,6 +53,7 @@ bool Convert(const std::string& path, std::string& message, OutputFormat format)
     case PageOpen::Opened: break;
     case PageOpen::CannotOpen: message = CannotOpenMessage(path); return false;
     case PageOpen::NoDescriptorLeft: message = NoDescriptorToOpenMessage(path); return false;
+    case PageOpen::ForeignLink: message = ForeignLinkMessage(path); return false;
   }
   const std::string output_name = OutputPathFor(folder.page_name(), format);
   const std::string output_path = path.substr(0, path.size() - folder.page_name().size()) + output_name;

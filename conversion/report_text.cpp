@@ -113,6 +113,10 @@ std::string NoDescriptorToOpenMessage(std::string_view path) {
   return Message("Error: Too many open files to open HTML-file: ", path);
 }
 
+std::string ForeignLinkMessage(std::string_view path) {
+  return Message("Error: HTML-file links to a file its folder's owner may not read: ", path);
+}
+
 std::string NoDescriptorToCreateMessage(std::string_view file_kind, std::string_view output_path) {
   return Message("Error: Too many open files to create " + std::string(file_kind) + ": ", output_path);
 }

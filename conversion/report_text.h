@@ -39,6 +39,9 @@ std::string ConvertedMessage(std::string_view output_path);
 std::string CannotOpenMessage(std::string_view path);
 // The system gave the process no more open files: the file is not at fault.
 std::string NoDescriptorToOpenMessage(std::string_view path);
+// The page is a link to a file that the owner of the link's folder may not
+// read: converting it would hand them that file's bytes.
+std::string ForeignLinkMessage(std::string_view path);
 std::string NoDescriptorToCreateMessage(std::string_view file_kind, std::string_view output_path);
 std::string CannotReadMessage(std::string_view path);
 std::string CannotCreateMessage(std::string_view file_kind, std::string_view output_path);

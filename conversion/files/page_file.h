@@ -18,7 +18,11 @@ class PageFile : public PageSource {
   PageFile& operator=(const PageFile&) = delete;
 
   // Opens the page `folder` was opened for, a regular file. A folder, FIFO
-  // or device is refused without blocking on it.
+  // or device is refused without blocking on it. A page that is a link
+  // may lead anywhere, even to a file that whoever planted the link may
+  // not read: it is refused when the file it leads to belongs to another
+  // owner than the link's folder and is not readable by everyone, so that
+  // a conversion never hands anyone a file they could not read.
   PageOpen Open(const PageFolder& folder);
   std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
 

@@ -14,6 +14,7 @@ enum class PageOpen {
   Opened,
   CannotOpen,        // missing, unreadable, or not a regular file
   NoDescriptorLeft,  // the system gave the process no more open files
+  ForeignLink,       // a link to a file that the owner of its folder may not read
 };
 
 class PageFolder {
