@@ -4,6 +4,7 @@
 
 #include "conversion/page_conversion.h"
 #include "conversion/files/page_file.h"
+#include "conversion/files/page_folder.h"
 #include "conversion/pixels/picture_extent.h"
 #include "conversion/files/replacing_file.h"
 #include "conversion/report_text.h"
@@ -52,20 +53,27 @@ PageOutcome ConvertInto(OutputFormat format, PageSource& page, ReplacingFile& ou
 }
 
 bool Convert(const std::string& path, std::string& message, OutputFormat format) {
-  const std::string output_path = OutputPathFor(path, format);
+  // The folder is opened once: whatever its path leads to later, the
+  // output lands beside the page that was read.
+  PageFolder folder;
   PageFile page;
-  switch (page.Open(path)) {
+  PageOpen opened = folder.Open(path);
+  if (opened == PageOpen::Opened) opened = page.Open(folder);
+  switch (opened) {
     case PageOpen::Opened: break;
     case PageOpen::CannotOpen: message = CannotOpenMessage(path); return false;
     case PageOpen::NoDescriptorLeft: message = NoDescriptorToOpenMessage(path); return false;
+    case PageOpen::ForeignLink: message = ForeignLinkMessage(path); return false;
   }
+  const std::string output_name = OutputPathFor(folder.page_name(), format);
+  const std::string output_path = path.substr(0, path.size() - folder.page_name().size()) + output_name;
   ReplacingFile output;
-  if (!output.Create(output_path)) {
+  if (!output.Create(folder, output_name)) {
     message = output.out_of_descriptors() ? NoDescriptorToCreateMessage(FileKind(format), output_path)
                                           : CannotCreateMessage(FileKind(format), output_path);
     return false;
   }
-  SpillFile spill(output_path);
+  SpillFile spill(folder, output_name);
   const PageOutcome outcome = ConvertInto(format, page, output, spill);
   if (outcome.kind != PageOutcome::Converted) {
     message = FailureMessage(outcome, path, output_path, format);

@@ -45,6 +45,21 @@ bool BreaksOrSteers(char32_t c) {
   return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
 
+// Characters that show nothing, or turn the text around them, let one name
+// read as another: "x", U+202E and "lmth.bmp" show as "xpmb.html".
+bool HidesOrReorders(char32_t c) {
+  return (c >= 0x200B && c <= 0x200F) || c == 0xFEFF || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// On Windows the backslash separates folders and no name holds one, so it
+// is shown as it is; elsewhere a name may hold one, and it is doubled so
+// that a name spelling out "\x0A" never reads as one holding a line feed.
+#ifdef _WIN32
+constexpr bool kBackslashIsShownDoubled = false;
+#else
+constexpr bool kBackslashIsShownDoubled = true;
+#endif
+
 std::string Message(std::string_view text, std::string_view path) {
   std::string message(text);
   message += ReportName(path);
@@ -64,7 +79,9 @@ std::string ReportName(std::string_view path) {
       path.remove_prefix(1);
       continue;
     }
-    if (!BreaksOrSteers(c)) {
+    if (c == '\\' && kBackslashIsShownDoubled) {
+      shown += "\\\\";
+    } else if (!BreaksOrSteers(c) && !HidesOrReorders(c)) {
       shown.append(path.substr(0, length));
     } else if (c < 0x80) {
       AppendHex(shown, "\\x", static_cast<unsigned>(c), 2);
@@ -98,6 +115,10 @@ std::string CannotOpenMessage(std::string_view path) { return Message("Error: Co
 
 std::string NoDescriptorToOpenMessage(std::string_view path) {
   return Message("Error: Too many open files to open HTML-file: ", path);
+}
+
+std::string ForeignLinkMessage(std::string_view path) {
+  return Message("Error: HTML-file links to a file its folder's owner may not read: ", path);
 }
 
 std::string NoDescriptorToCreateMessage(std::string_view file_kind, std::string_view output_path) {

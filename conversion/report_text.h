@@ -16,7 +16,12 @@ namespace quillet {
 // are shown escaped: a byte below 0x20 and 0x7F as \xHH, the controls
 // U+0080 to U+009F and the line and paragraph separators U+2028 and
 // U+2029 as \uHHHH, and a byte that is not part of valid UTF-8 as \xHH.
-// Every other name is shown exactly as it is.
+// Characters that show nothing or reorder the text around them, so that
+// one name would read as another (zero-width U+200B to U+200F and U+FEFF,
+// bidirectional controls U+202A to U+202E and U+2066 to U+2069), are shown
+// as \uHHHH too. A backslash is shown doubled, so that no name reads as
+// an escape, except on Windows, where it only separates folders. Every
+// other name is shown exactly as it is.
 std::string ReportName(std::string_view path);
 
 // How the report's lines begin. A file's name never starts a line (every
@@ -42,6 +47,9 @@ std::string ConvertedMessage(std::string_view output_path);
 std::string CannotOpenMessage(std::string_view path);
 // The system gave the process no more open files: the file is not at fault.
 std::string NoDescriptorToOpenMessage(std::string_view path);
+// The page is a link to a file that the owner of the link's folder may not
+// read: converting it would hand them that file's bytes.
+std::string ForeignLinkMessage(std::string_view path);
 std::string NoDescriptorToCreateMessage(std::string_view file_kind, std::string_view output_path);
 std::string CannotReadMessage(std::string_view path);
 std::string CannotCreateMessage(std::string_view file_kind, std::string_view output_path);

@@ -1,10 +1,13 @@
 #include "conversion/batch/batch_places.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "conversion/files/file_identity.h"
 #include "conversion/html_file_conversion.h"
 
 namespace quillet {
@@ -16,8 +19,24 @@ namespace {
 // The system follows at most this many links in one path.
 constexpr int kMostLinks = 40;
 
+using PlaceKey = fs::path::string_type;
+
 class Places {
  public:
+  // A place as the system tells it apart: its name in a folder known by
+  // its identity, so that a folder reached through a bind mount or any
+  // other path is the same folder. Where the folder cannot be reached, its
+  // path stands in for it.
+  PlaceKey KeyOf(const fs::path& place) {
+    auto [known, added] = folder_keys_.try_emplace(place.parent_path().native());
+    if (added) {
+      const std::optional<FileIdentity> folder = IdentityOf(place.parent_path());
+      known->second = folder ? fs::path(kIdentityMark + std::to_string(folder->device) + ":" + std::to_string(folder->file))
+                             : place.parent_path();
+    }
+    return (known->second / place.filename()).native();
+  }
+
   // The place of a file in its folder, the folder's own links followed.
   fs::path OfName(const fs::path& path) { return CanonicalFolder(path.parent_path()) / path.filename(); }
 
@@ -48,19 +67,23 @@ class Places {
     return known->second;
   }
 
-  std::unordered_map<fs::path::string_type, fs::path> folders_;
+  // No resolved path starts with it, so an identity never equals a path.
+  static constexpr char kIdentityMark[] = "\x01";
+
+  std::unordered_map<PlaceKey, fs::path> folders_;
+  std::unordered_map<PlaceKey, fs::path> folder_keys_;
 };
 
 }  // namespace
 
 std::vector<bool> PagesThatWaitTheirTurn(const std::vector<std::string>& pages, OutputFormat format) {
   Places places;
-  std::unordered_set<fs::path::string_type> read_before;
-  std::unordered_set<fs::path::string_type> written_before;
+  std::unordered_set<PlaceKey> read_before;
+  std::unordered_set<PlaceKey> written_before;
   std::vector<bool> waits(pages.size(), false);
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    const fs::path::string_type read = places.OfPage(pages[i]).native();
-    const fs::path::string_type written = places.OfName(OutputPathFor(pages[i], format)).native();
+    const PlaceKey read = places.KeyOf(places.OfPage(pages[i]));
+    const PlaceKey written = places.KeyOf(places.OfName(OutputPathFor(pages[i], format)));
     waits[i] = written_before.contains(read) || read_before.contains(written) || written_before.contains(written);
     read_before.insert(read);
     written_before.insert(written);

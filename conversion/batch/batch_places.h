@@ -17,7 +17,9 @@ namespace quillet {
 // it writes what an earlier page reads, or when it writes where an
 // earlier page writes. Places are compared after following the links in
 // the folders and, for a page, the links in its own place; a link in an
-// output's place is replaced, so it is not followed.
+// output's place is replaced, so it is not followed. Folders are compared
+// by what the system knows them by, not by their paths, so that a folder
+// mounted a second time elsewhere is the same folder.
 std::vector<bool> PagesThatWaitTheirTurn(const std::vector<std::string>& pages, OutputFormat format);
 
 }  // namespace quillet

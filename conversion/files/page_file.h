@@ -5,15 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "conversion/files/page_folder.h"
 #include "conversion/page/page_text.h"
 
 namespace quillet {
-
-enum class PageOpen {
-  Opened,
-  CannotOpen,  // missing, unreadable, or not a regular file
-  NoDescriptorLeft,  // the system gave the process no more open files
-};
 
 class PageFile : public PageSource {
  public:
@@ -22,9 +17,13 @@ class PageFile : public PageSource {
   PageFile(const PageFile&) = delete;
   PageFile& operator=(const PageFile&) = delete;
 
-  // Opens the regular file at `path`, however long the path is. A folder,
-  // FIFO or device is refused without blocking on it.
-  PageOpen Open(const std::string& path);
+  // Opens the page `folder` was opened for, a regular file. A folder, FIFO
+  // or device is refused without blocking on it. A page that is a link
+  // may lead anywhere, even to a file that whoever planted the link may
+  // not read: it is refused when the file it leads to belongs to another
+  // owner than the link's folder and is not readable by everyone, so that
+  // a conversion never hands anyone a file they could not read.
+  PageOpen Open(const PageFolder& folder);
   std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
 
  private:

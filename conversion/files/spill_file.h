@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "conversion/files/page_folder.h"
 #include "conversion/files/temporary_name.h"
 #include "conversion/png/band_spill.h"
 
@@ -18,8 +19,9 @@ namespace quillet {
 
 class SpillFile : public BandSpill {
  public:
-  // A file in the folder of `beside`, the path of the PNG.
-  explicit SpillFile(std::string beside, TemporaryNaming naming = TemporaryNaming::OnlyWhereNeeded);
+  // A file in `folder`, beside the PNG named `beside`; the folder must stay
+  // open as long as the spill file may be made.
+  SpillFile(const PageFolder& folder, std::string beside, TemporaryNaming naming = TemporaryNaming::OnlyWhereNeeded);
   ~SpillFile() override;
   SpillFile(const SpillFile&) = delete;
   SpillFile& operator=(const SpillFile&) = delete;
@@ -34,6 +36,7 @@ class SpillFile : public BandSpill {
   struct Made;
   bool Make();
 
+  const PageFolder& folder_;
   std::string beside_;
   TemporaryNaming naming_;
   std::unique_ptr<Made> made_;

@@ -103,7 +103,9 @@ TEST(PngPicture, SpillsBandsBeyondItsMemoryAndGivesThemBack) {
   for (const bool named : {false, true}) {
     SCOPED_TRACE(named ? "named" : "anonymous");
     testing::TempDir dir;
-    SpillFile spill(dir.File("x.png"), named ? TemporaryNaming::Always : TemporaryNaming::OnlyWhereNeeded);
+    PageFolder folder;
+    ASSERT_EQ(folder.Open(dir.File("x.html")), PageOpen::Opened);
+    SpillFile spill(folder, "x.png", named ? TemporaryNaming::Always : TemporaryNaming::OnlyWhereNeeded);
     PngPicture picture(kWidth, 100'000, kBand, &spill, kBand);
     ASSERT_TRUE(picture.Store(std::span(bitmap).subspan(kBmpHeaderSize)));
     ASSERT_EQ(picture.Finish(), PictureCheck::Ready);

@@ -1,6 +1,7 @@
 // quillet-convert.exe started the way a console starts it: its own
 // process, the test's folder as its current folder, its output in pipes.
 #include "tests/cli/convert_process.h"
+#include "tests/files_win32/convert_process_win32.h"
 
 #include <windows.h>
 
@@ -10,14 +11,14 @@
 
 namespace quillet::testing {
 
-namespace {
-
 // quillet-convert.exe stands in the folder of the test program.
 std::wstring ConverterPath() {
   std::wstring path(32768, L'\0');
   path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
   return path.substr(0, path.find_last_of(L"\\/") + 1) + L"quillet-convert.exe";
 }
+
+namespace {
 
 // Quoted so that CommandLineToArgvW gives the argument back unchanged.
 std::wstring Quoted(const std::wstring& argument) {
@@ -52,14 +53,19 @@ bool MakePipe(HANDLE& read_end, HANDLE& write_end) {
 
 }  // namespace
 
+std::wstring ConverterCommandLine(const std::vector<std::string>& arguments) {
+  std::wstring command = Quoted(ConverterPath());
+  for (const std::string& argument : arguments) command += L" " + Quoted(WideFromUtf8(argument));
+  return command;
+}
+
 // Windows starts a process without a fork, so nothing can run in the child
 // before the converter does: the tests that need `prepare` run on Linux.
 ProcessRun RunConvert(const std::string& folder, const std::vector<std::string>& arguments,
                       const std::function<void()>& prepare) {
   if (prepare) return {};
   const std::wstring program = ConverterPath();
-  std::wstring command = Quoted(program);
-  for (const std::string& argument : arguments) command += L" " + Quoted(WideFromUtf8(argument));
+  std::wstring command = ConverterCommandLine(arguments);
   HANDLE out_read, out_write, err_read, err_write;
   if (!MakePipe(out_read, out_write) || !MakePipe(err_read, err_write)) return {};
   STARTUPINFOW startup{};

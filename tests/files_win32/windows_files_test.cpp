@@ -98,9 +98,11 @@ TEST(WindowsFiles, TemporaryFilesBesideTheTargetInAFolderNoAnsiCodePageSpells) {
   const std::string a95(95, 'a');
   const std::string target = folder + "\\" + a95 + "\xC3\xBC.png";
   {
+    PageFolder page_folder;
+    ASSERT_EQ(page_folder.Open(folder + "\\x.html"), PageOpen::Opened);
     ReplacingFile file;
-    ASSERT_TRUE(file.Create(target));
-    SpillFile spill(target);
+    ASSERT_TRUE(file.Create(page_folder, a95 + "\xC3\xBC.png"));
+    SpillFile spill(page_folder, a95 + "\xC3\xBC.png");
     const std::uint8_t bytes[] = {1, 2, 3, 4};
     std::uint64_t offset = 99;
     ASSERT_TRUE(spill.Append(bytes, offset));

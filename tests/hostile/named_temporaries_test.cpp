@@ -57,8 +57,10 @@ TEST(ReplacingFile, WhileWrittenHasNoNameOrAHiddenValidOne) {
   for (const bool named : {false, true}) {
     SCOPED_TRACE(named ? "named" : "anonymous");
     testing::TempDir dir;
+    PageFolder folder;
+    ASSERT_EQ(folder.Open(dir.File("x.html")), PageOpen::Opened);
     ReplacingFile file;
-    ASSERT_TRUE(file.Create(dir.File(target), named ? TemporaryNaming::Always : TemporaryNaming::OnlyWhereNeeded));
+    ASSERT_TRUE(file.Create(folder, target, named ? TemporaryNaming::Always : TemporaryNaming::OnlyWhereNeeded));
     const std::uint8_t bytes[] = {1, 2, 3};
     ASSERT_TRUE(file.Store(bytes));
 
@@ -110,10 +112,11 @@ TEST(NamedTemporaryFile, IsRemovedWhenASignalEndsTheProcess) {
       });
       sender.detach();
       // The road of one file, with the bitmap's temporary file named.
+      PageFolder folder;
       PageFile source;
       ReplacingFile bitmap;
-      if (source.Open(dir.File("big.html")) != PageOpen::Opened ||
-          !bitmap.Create(dir.File("big.bmp"), TemporaryNaming::Always)) {
+      if (folder.Open(dir.File("big.html")) != PageOpen::Opened || source.Open(folder) != PageOpen::Opened ||
+          !bitmap.Create(folder, "big.bmp", TemporaryNaming::Always)) {
         return 1;
       }
       report = ConvertPage(source, bitmap).kind == PageOutcome::Converted ? "converted" : "refused";

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "conversion/files/posix/folder_posix.h"
+#include "conversion/files/posix/page_folder_posix.h"
 #include "conversion/files/posix/temporary_files_posix.h"
 #include "conversion/files/temporary_name.h"
 
@@ -80,6 +80,28 @@ int LinkAs(int descriptor, int folder, const std::string& name) {
   return ::linkat(descriptor, "", folder, name.c_str(), AT_EMPTY_PATH);
 }
 
+// A file system that cannot sync at all says so with EINVAL: there is no
+// surer way to write to it.
+bool Synced(int result) { return result == 0 || errno == EINVAL; }
+
+// The file's bytes on the disk before it takes the target's place: a power
+// cut must not leave a new name on a file whose data never arrived.
+bool DataReachesTheDisk(int descriptor) { return Synced(::fdatasync(descriptor)); }
+
+// The folder's entries on the disk after the file took its place: a page
+// reported converted keeps its output through a power cut. A folder the
+// process may write but not read has its whole file system synced instead.
+bool EntriesReachTheDisk(int folder) {
+  const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (readable < 0) {
+    ::sync();
+    return true;
+  }
+  const bool synced = Synced(::fsync(readable));
+  ::close(readable);
+  return synced;
+}
+
 }  // namespace
 
 // A file without a name in its folder gets one only when it is complete,
@@ -93,8 +115,8 @@ struct ReplacingFile::Written {
 
   int descriptor = -1;
   bool store_failed = false;
-  // The target is reached through its folder: the open folder and the
-  // target's name in it.
+  // The target is reached through the page's folder, which its owner
+  // keeps open: the folder and the target's name in it.
   int folder = -1;
   std::string name;
   // The temporary file's name, empty while it has none, and the mark that
@@ -106,19 +128,14 @@ struct ReplacingFile::Written {
 ReplacingFile::ReplacingFile() = default;
 ReplacingFile::~ReplacingFile() = default;
 
-bool ReplacingFile::Create(const std::string& target, TemporaryNaming naming) {
+bool ReplacingFile::Create(const PageFolder& folder, const std::string& name, TemporaryNaming naming) {
   written_.reset();
   out_of_descriptors_ = false;
-  Folder folder;
-  if (!folder.OpenFolderOf(target)) {
-    out_of_descriptors_ = OutOfDescriptors(errno);
-    return false;
-  }
-  if (!MayReplace(folder.descriptor(), folder.name())) return false;
+  if (folder.held() == nullptr || !MayReplace(folder.held()->descriptor.get(), name)) return false;
   written_ = std::make_unique<Written>();
   Written& written = *written_;
-  written.name = folder.name();
-  written.folder = folder.Release();
+  written.name = name;
+  written.folder = folder.held()->descriptor.get();
   // 0666 less the umask, like any newly created file.
   const bool named = naming == TemporaryNaming::Always;
   if (!named) written.descriptor = OpenAnonymousFile(written.folder, O_WRONLY, 0666);
@@ -166,8 +183,9 @@ bool ReplacingFile::Rewrite(std::uint64_t offset, std::span<const std::uint8_t> 
 
 FileCommit ReplacingFile::Commit() {
   FileCommit outcome = FileCommit::WriteFailed;
-  if (written_ && !written_->store_failed) {
+  if (written_ && !written_->store_failed && DataReachesTheDisk(written_->descriptor)) {
     outcome = written_->temporary.empty() ? written_->CommitAnonymous() : written_->CommitNamed();
+    if (outcome == FileCommit::Done && !EntriesReachTheDisk(written_->folder)) outcome = FileCommit::WriteFailed;
   }
   written_.reset();
   return outcome;
@@ -210,8 +228,6 @@ void ReplacingFile::Written::Discard() {
   ForgetTemporaryFile(temporary_mark);
   temporary_mark = -1;
   temporary.clear();
-  if (folder >= 0) ::close(folder);
-  folder = -1;
 }
 
 }  // namespace quillet

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "conversion/files/posix/folder_posix.h"
+#include "conversion/files/posix/page_folder_posix.h"
 #include "conversion/files/posix/owned_descriptor_posix.h"
 #include "conversion/files/posix/temporary_files_posix.h"
 
@@ -38,19 +38,18 @@ struct SpillFile::Made {
   OwnedDescriptor file;
 };
 
-SpillFile::SpillFile(std::string beside, TemporaryNaming naming) : beside_(std::move(beside)), naming_(naming) {}
+SpillFile::SpillFile(const PageFolder& folder, std::string beside, TemporaryNaming naming)
+    : folder_(folder), beside_(std::move(beside)), naming_(naming) {}
 SpillFile::~SpillFile() = default;
 
 bool SpillFile::Make() {
+  if (folder_.held() == nullptr) return false;
+  const int folder = folder_.held()->descriptor.get();
   auto made = std::make_unique<Made>();
-  Folder folder;
-  if (!folder.OpenFolderOf(beside_)) return false;
   const bool named = naming_ == TemporaryNaming::Always;
-  if (!named) made->file.Reset(OpenAnonymousFile(folder.descriptor(), O_RDWR, 0600));
+  if (!named) made->file.Reset(OpenAnonymousFile(folder, O_RDWR, 0600));
   // Without anonymous files here, a name.
-  if (!made->file.is_open() && (named || errno == EOPNOTSUPP)) {
-    made->file.Reset(OpenUnlinked(folder.descriptor(), folder.name()));
-  }
+  if (!made->file.is_open() && (named || errno == EOPNOTSUPP)) made->file.Reset(OpenUnlinked(folder, beside_));
   if (!made->file.is_open()) return false;
   made_ = std::move(made);
   return true;

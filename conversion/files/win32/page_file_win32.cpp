@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "conversion/files/win32/owned_handle_win32.h"
+#include "conversion/files/win32/page_folder_win32.h"
 #include "conversion/files/win32/windows_path_win32.h"
 
 namespace quillet {
@@ -30,10 +31,11 @@ struct PageFile::Opened {
 PageFile::PageFile() = default;
 PageFile::~PageFile() = default;
 
-PageOpen PageFile::Open(const std::string& path) {
+PageOpen PageFile::Open(const PageFolder& folder) {
   opened_.reset();
+  if (folder.held() == nullptr) return PageOpen::CannotOpen;
   auto opened = std::make_unique<Opened>();
-  const std::wstring wide = FileApiPath(path);
+  const std::wstring wide = FileApiPath(folder.held()->path + folder.page_name());
   // Refused by name before any open: opening a device may already wait,
   // and a stream is no page of its own.
   if (NamesADevice(wide) || NamesAStream(wide)) return PageOpen::CannotOpen;

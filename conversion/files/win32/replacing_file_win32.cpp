@@ -1,12 +1,15 @@
 // The replacing file on Windows: UTF-16 names, and MoveFileExW, which puts
 // the finished file in the target's place in one step, over an older file
 // of that name. Windows has no files without a name, so the temporary
-// file is always named.
+// file is always named; until it is complete it is marked for deletion,
+// so that the system removes it however the process ends.
 #include "conversion/files/replacing_file.h"
 
 #include <windows.h>
 
+#include "conversion/files/win32/commit_gate_win32.h"
 #include "conversion/files/win32/owned_handle_win32.h"
+#include "conversion/files/win32/page_folder_win32.h"
 #include "conversion/files/win32/windows_path_win32.h"
 
 namespace quillet {
@@ -28,7 +31,16 @@ bool MayReplace(const std::string& target) {
 
 // A new file that nobody else may open until it takes the target's place.
 HANDLE OpenNew(const std::string& path) {
-  return CreateFileW(FileApiPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileW(FileApiPath(path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}
+
+// Marked, the file is deleted when its last handle closes: when the
+// process ends, even killed, before the file is complete.
+bool MarkForDeletion(HANDLE file, bool deleted) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = deleted ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
 // A viewer, a virus scanner or the search indexer may hold the older file
@@ -38,7 +50,9 @@ bool PutInPlace(const std::string& from, const std::string& to) {
   const std::wstring wide_from = FileApiPath(from);
   const std::wstring wide_to = FileApiPath(to);
   for (int attempt = 0;; ++attempt) {
-    if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    // Write-through: the move is on the disk when it returns, so a page
+    // reported converted keeps its output through a power cut.
+    if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     const DWORD error = GetLastError();
     if (attempt == 4 || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)) return false;
     Sleep(20);
@@ -63,15 +77,18 @@ struct ReplacingFile::Written {
   // The temporary file's path, empty once it has taken the target's place.
   std::string temporary;
   OwnedHandle file;
+  bool marked_for_deletion = false;
   bool store_failed = false;
 };
 
 ReplacingFile::ReplacingFile() = default;
 ReplacingFile::~ReplacingFile() = default;
 
-bool ReplacingFile::Create(const std::string& target, TemporaryNaming) {
+bool ReplacingFile::Create(const PageFolder& folder, const std::string& name, TemporaryNaming) {
   written_.reset();
   out_of_descriptors_ = false;
+  if (folder.held() == nullptr) return false;
+  const std::string target = folder.held()->path + name;
   if (!MayReplace(target)) return false;
   written_ = std::make_unique<Written>();
   Written& written = *written_;
@@ -82,6 +99,9 @@ bool ReplacingFile::Create(const std::string& target, TemporaryNaming) {
     written.file.Reset(OpenNew(written.temporary));
     error = written.file.is_open() ? ERROR_SUCCESS : GetLastError();
   }
+  // A file system that cannot mark files keeps the temporary name, which
+  // Discard removes on every failure the process lives through.
+  if (written.file.is_open()) written.marked_for_deletion = MarkForDeletion(written.file.get(), true);
   if (!written.file.is_open()) {
     written.temporary.clear();
     written_.reset();
@@ -134,14 +154,20 @@ bool ReplacingFile::Rewrite(std::uint64_t offset, std::span<const std::uint8_t> 
 FileCommit ReplacingFile::Commit() {
   if (!written_) return FileCommit::WriteFailed;
   Written& written = *written_;
-  const bool closed = written.file.Close();
+  // The bytes reach the disk before the file takes the target's place.
+  const bool flushed = !written.store_failed && FlushFileBuffers(written.file.get());
   FileCommit outcome = FileCommit::Done;
-  if (written.store_failed || !closed) {
-    outcome = FileCommit::WriteFailed;
-  } else if (!PutInPlace(written.temporary, written.target)) {
-    outcome = FileCommit::CannotReplace;
-  } else {
-    written.temporary.clear();
+  {
+    const CommitPassage passage;
+    const bool kept = flushed && (!written.marked_for_deletion || MarkForDeletion(written.file.get(), false));
+    const bool closed = written.file.Close();
+    if (!kept || !closed) {
+      outcome = FileCommit::WriteFailed;
+    } else if (!PutInPlace(written.temporary, written.target)) {
+      outcome = FileCommit::CannotReplace;
+    } else {
+      written.temporary.clear();
+    }
   }
   written_.reset();
   return outcome;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "conversion/files/win32/owned_handle_win32.h"
+#include "conversion/files/win32/page_folder_win32.h"
 #include "conversion/files/win32/windows_path_win32.h"
 
 namespace quillet {
@@ -31,15 +32,16 @@ struct SpillFile::Made {
   OwnedHandle file;
 };
 
-SpillFile::SpillFile(std::string beside, TemporaryNaming naming) : beside_(std::move(beside)), naming_(naming) {}
+SpillFile::SpillFile(const PageFolder& folder, std::string beside, TemporaryNaming naming)
+    : folder_(folder), beside_(std::move(beside)), naming_(naming) {}
 SpillFile::~SpillFile() = default;
 
 bool SpillFile::Make() {
+  if (folder_.held() == nullptr) return false;
   auto made = std::make_unique<Made>();
-  const PathParts parts = SplitPath(beside_);
   for (unsigned attempt = 0; attempt < kNameAttempts && !made->file.is_open(); ++attempt) {
     const std::string path =
-        std::string(parts.folder) + TemporaryNameFor(parts.name, UniqueTemporaryPart(GetCurrentProcessId(), attempt));
+        folder_.held()->path + TemporaryNameFor(beside_, UniqueTemporaryPart(GetCurrentProcessId(), attempt));
     made->file.Reset(CreateFileW(FileApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (!made->file.is_open() && GetLastError() != ERROR_FILE_EXISTS) break;
