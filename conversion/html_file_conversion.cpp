@@ -19,18 +19,7 @@ std::string_view FileKind(OutputFormat format) { return format == OutputFormat::
 
 std::string FailureMessage(const PageOutcome& outcome, const std::string& path, const std::string& output_path,
                            OutputFormat format) {
-  switch (outcome.kind) {
-    case PageOutcome::Converted: break;
-    case PageOutcome::OverlongLine: return OverlongLineMessage(outcome.detail, path);
-    case PageOutcome::TooFewValues: return TooFewValuesMessage(outcome.detail, path);
-    case PageOutcome::Unreadable: return CannotReadMessage(path);
-    case PageOutcome::WriteFailed: return CannotWriteMessage(FileKind(format), output_path);
-    case PageOutcome::NoPicture: return NoPictureMessage(FileKind(format), path);
-    case PageOutcome::NoWholePixel: return NoWholePixelMessage(FileKind(format), path);
-    case PageOutcome::TooLarge: return TooLargeMessage(FileKind(format), kMaxPictureSide, path);
-    case PageOutcome::FileTooLarge: return FileTooLargeMessage(FileKind(format), path);
-  }
-  return {};
+  return OutcomeMessage(outcome, path, output_path, FileKind(format));
 }
 
 // Sets a failure text when memory allows it: when not even that much is

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "conversion/bmp/bmp_header.h"
+#include "conversion/report_text.h"
 #include "conversion/bmp/standard_bitmap.h"
 #include "conversion/page/page_reader.h"
 #include "conversion/pixels/pixel_writer.h"
@@ -182,6 +183,22 @@ PageOutcome ConvertPageToPng(PageSource& page, ByteOutput& png, SpillFile* spill
   if (const PageOutcome refused = sink.Finish(); refused.kind != PageOutcome::Converted) return refused;
   if (!WritePng(sink.picture(), png)) return {PageOutcome::WriteFailed};
   return {PageOutcome::Converted};
+}
+
+std::string OutcomeMessage(const PageOutcome& outcome, std::string_view page_path, std::string_view output_path,
+                           std::string_view file_kind) {
+  switch (outcome.kind) {
+    case PageOutcome::Converted: break;
+    case PageOutcome::OverlongLine: return OverlongLineMessage(outcome.detail, page_path);
+    case PageOutcome::TooFewValues: return TooFewValuesMessage(outcome.detail, page_path);
+    case PageOutcome::Unreadable: return CannotReadMessage(page_path);
+    case PageOutcome::WriteFailed: return CannotWriteMessage(file_kind, output_path);
+    case PageOutcome::NoPicture: return NoPictureMessage(file_kind, page_path);
+    case PageOutcome::NoWholePixel: return NoWholePixelMessage(file_kind, page_path);
+    case PageOutcome::TooLarge: return TooLargeMessage(file_kind, kMaxPictureSide, page_path);
+    case PageOutcome::FileTooLarge: return FileTooLargeMessage(file_kind, page_path);
+  }
+  return {};
 }
 
 }  // namespace quillet

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "conversion/bmp/bitmap_layout.h"
 #include "conversion/pixels/byte_sink.h"
@@ -44,5 +46,10 @@ PageOutcome ConvertPage(PageSource& page, RewritableOutput& bitmap, BitmapLayout
 // holds them all.
 PageOutcome ConvertPageToPng(PageSource& page, ByteOutput& png, SpillFile* spill = nullptr,
                              const ReadOptions& options = {});
+
+// The one-line message of a page whose outcome is not Converted, naming
+// the output "BMP-file" or "PNG-file" as `file_kind` says.
+std::string OutcomeMessage(const PageOutcome& outcome, std::string_view page_path, std::string_view output_path,
+                           std::string_view file_kind);
 
 }  // namespace quillet

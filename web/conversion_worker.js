@@ -35,20 +35,32 @@ class PageReader {
 // but takes them over at its own pace: reading a byte of the part before
 // waits until it has, so that the tab holds at most two parts however
 // fast the converter makes them.
+// The header comes last, written over the bitmap's first bytes: those are
+// kept apart until then.
 class BitmapParts {
   constructor() {
+    this.head = null;
     this.blobs = [];
     this.reader = new FileReaderSync();
   }
 
   store(bytes) {
     const last = this.blobs.at(-1);
+    if (this.head === null) {
+      this.head = bytes.slice(0, kBitmapHeaderBytes);
+      bytes = bytes.subarray(this.head.length);
+    }
     this.blobs.push(new Blob([bytes]));
     if (last) this.reader.readAsArrayBuffer(last.slice(0, 1));
   }
 
+  rewrite(offset, bytes) {
+    if (this.head === null || offset + bytes.length > this.head.length) throw new RangeError('not the header');
+    this.head.set(bytes, offset);
+  }
+
   finish() {
-    return new Blob(this.blobs, {type: 'image/bmp'});
+    return new Blob([this.head ?? new Uint8Array(0), ...this.blobs], {type: 'image/bmp'});
   }
 }
 
@@ -74,9 +86,10 @@ function convertFile(quillet, file) {
   const picture = new PictureOfBitmap();
   quillet.core.pageReader = (offset, size) => reader.read(offset, size);
   quillet.core.bitmapStore = (bytes) => {
-    bitmap.store(bytes);
     picture.take(bytes);
+    bitmap.store(bytes);
   };
+  quillet.core.bitmapRewrite = (offset, bytes) => bitmap.rewrite(offset, bytes);
   const converted = quillet.convertPage(file.name) === 1;
   const message = quillet.message();
   if (!converted) return {converted, message};

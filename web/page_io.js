@@ -11,6 +11,14 @@ mergeInto(LibraryManager.library, {
       return -1;
     }
   },
+  QuilletRewriteBitmap: function (offset, bytes, size) {
+    try {
+      Module.bitmapRewrite(offset, HEAPU8.subarray(bytes, bytes + size));
+      return 1;
+    } catch (error) {
+      return 0;
+    }
+  },
   QuilletStoreBitmap: function (bytes, size) {
     try {
       Module.bitmapStore(HEAPU8.subarray(bytes, bytes + size));

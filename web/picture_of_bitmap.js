@@ -2,14 +2,16 @@
 // writes them, for the thumbnail, the full view and the PNG. It is the
 // picture a PNG of the page shows on the desktop: as wide as the header
 // says, as tall as the rows the data fills (at most the header's height),
-// a partial last row completed with black. Rows beyond what a browser can
+// a partial last row completed with black. The header the converter
+// writes first says the width and the rows the page claims; the one it
+// writes last, over it, the rows the data filled. Rows beyond what a browser can
 // show are not kept: the bitmap is still saved, only the picture is left
 // out.
 
-// Bytes of one row in the bitmap; its first width x 3 are pixel bytes, in
-// the order blue, green, red.
+// Bytes of one row in the bitmap, padded to a multiple of four; its first
+// width x 3 are pixel bytes, in the order blue, green, red.
 function bitmapRowBytes(width) {
-  return width * 3;
+  return Math.ceil((width * 3) / 4) * 4;
 }
 
 const kBitmapHeaderBytes = 54;

@@ -22,6 +22,7 @@ extern "C" {
 // not be kept.
 int QuilletReadPage(double offset, std::uint8_t* into, std::size_t size);
 int QuilletStoreBitmap(const std::uint8_t* bytes, std::size_t size);
+int QuilletRewriteBitmap(double offset, const std::uint8_t* bytes, std::size_t size);
 }
 
 namespace quillet {
@@ -39,7 +40,7 @@ class BrowserPage : public PageSource {
 // Hands the bitmap to the worker in parts of kPartBytes: each becomes a
 // Blob straight from this memory, which the browser may keep outside the
 // tab, and fewer, larger parts leave the worker less to collect.
-class BrowserBitmap : public ByteOutput {
+class BrowserBitmap : public RewritableOutput {
  public:
   static constexpr std::size_t kPartBytes = 8 << 20;
 
@@ -55,32 +56,33 @@ class BrowserBitmap : public ByteOutput {
     return true;
   }
 
+  // The header, written last: into the part still here, or, once its part
+  // has gone, to the worker, which keeps the bitmap's first bytes apart.
+  bool Rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    if (offset < sent_) {
+      const std::size_t gone = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), sent_ - offset));
+      if (QuilletRewriteBitmap(static_cast<double>(offset), bytes.data(), gone) == 0) return false;
+      bytes = bytes.subspan(gone);
+      offset += gone;
+    }
+    if (offset + bytes.size() > sent_ + part_.size()) return false;
+    std::copy(bytes.begin(), bytes.end(), part_.begin() + static_cast<std::ptrdiff_t>(offset - sent_));
+    return true;
+  }
+
   // Sends what is left; false when the worker could not keep it.
   bool Flush() {
     const bool stored = part_.empty() || QuilletStoreBitmap(part_.data(), part_.size()) != 0;
+    sent_ += part_.size();
     part_.clear();
     return stored;
   }
 
  private:
   std::vector<std::uint8_t> part_;
+  std::uint64_t sent_ = 0;  // bytes handed to the worker before part_
 };
 
-std::string FailureMessage(const PageOutcome& outcome, const std::string& name, const std::string& output_name) {
-  switch (outcome.kind) {
-    case PageOutcome::Converted: break;
-    case PageOutcome::OverlongLine: return OverlongLineMessage(outcome.detail, name);
-    case PageOutcome::TooFewValues: return TooFewValuesMessage(outcome.detail, name);
-    case PageOutcome::Unreadable: return CannotReadMessage(name);
-    case PageOutcome::WriteFailed: return CannotWriteMessage("BMP-file", output_name);
-    // Only a PNG from the core refuses a picture; the browser makes its
-    // PNGs itself.
-    case PageOutcome::NoPicture:
-    case PageOutcome::NoWholePixel:
-    case PageOutcome::TooLargeForPng: break;
-  }
-  return std::string(kUnexpectedFailureMessage);
-}
 
 // The text a call hands back stays here until the next call: the worker
 // copies it out at once.
@@ -101,7 +103,7 @@ bool Convert(const std::string& name) {
   PageOutcome outcome = ConvertPage(page, bitmap);
   if (outcome.kind == PageOutcome::Converted && !bitmap.Flush()) outcome = {PageOutcome::WriteFailed};
   if (outcome.kind != PageOutcome::Converted) {
-    Text() = FailureMessage(outcome, name, output_name);
+    Text() = OutcomeMessage(outcome, name, output_name, "BMP-file");
     return false;
   }
   Text() = ConvertedMessage(output_name);

@@ -27,8 +27,10 @@ StandardBitmap::StandardBitmap(RewritableOutput& file, std::uint32_t width, std:
   if (extent_.check() != PictureCheck::Ready) return;
   padding_ = static_cast<std::size_t>(BmpRowStride(width) - extent_.row_bytes());
   row_left_ = extent_.row_bytes();
-  // The header's place, until the rows are counted.
-  failed_ = !file_.Store(BmpHeaderBytes{});
+  // The header's place, until the rows are counted. It says the width and
+  // the rows the page claims meanwhile, so that a reader that follows the
+  // bytes as they come (the browser's picture) knows the rows' layout.
+  failed_ = !file_.Store(MakeBmpHeader(width, height, 0));
 }
 
 bool StandardBitmap::Store(std::span<const std::uint8_t> bytes) {
