@@ -131,5 +131,39 @@ TEST(NamedTemporaryFile, IsRemovedWhenASignalEndsTheProcess) {
   }
 }
 
+// Several conversions make their named temporary files at once, and the
+// signal's handler runs on one thread while another is making its file:
+// that file must not outlive the handler's removal.
+TEST(NamedTemporaryFile, NoneIsLeftWhenTheSignalMeetsAFileBeingMade) {
+  constexpr int kTries = 40;
+  int left_behind = 0;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    testing::TempDir dir;
+    const testing::ChildRun run = testing::RunInChild([&](std::string&) {
+      std::signal(SIGTERM, SIG_DFL);
+      RemoveTemporaryFilesOnSignals();
+      PageFolder folder;
+      if (folder.Open(dir.File("x.html")) != PageOpen::Opened) return 1;
+      // Two makers of files, as with -j 2, while this thread ends the
+      // process a little later each try.
+      const auto make_files = [&folder] {
+        for (;;) {
+          ReplacingFile file;
+          file.Create(folder, "x.bmp", TemporaryNaming::Always);
+        }
+      };
+      std::thread(make_files).detach();
+      std::thread(make_files).detach();
+      std::this_thread::sleep_for(std::chrono::microseconds(200 + 97 * attempt));
+      kill(getpid(), SIGTERM);
+      std::this_thread::sleep_for(std::chrono::seconds(10));
+      return 0;
+    });
+    EXPECT_EQ(run.signal, SIGTERM);
+    if (!dir.Entries().empty()) ++left_behind;
+  }
+  EXPECT_EQ(left_behind, 0) << "of " << kTries << " tries left a temporary file";
+}
+
 }  // namespace
 }  // namespace quillet

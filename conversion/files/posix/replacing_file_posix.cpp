@@ -51,7 +51,12 @@ int UnderTemporaryName(int folder, const std::string& name, std::string& tempora
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     temporary = TemporaryNameFor(name, UniqueTemporaryPart(static_cast<std::uint64_t>(::getpid()), attempt));
     mark = RememberTemporaryFile(folder, temporary);
-    const int made = make(temporary);
+    int made = -1;
+    {
+      const TemporaryFileCreation creation;
+      errno = EINTR;
+      if (creation.allowed()) made = make(temporary);
+    }
     if (made >= 0) return made;
     const int error = errno;
     ForgetTemporaryFile(mark);

@@ -22,9 +22,16 @@ int OpenUnlinked(int folder, const std::string& beside_name) {
     const std::string name =
         TemporaryNameFor(beside_name, UniqueTemporaryPart(static_cast<std::uint64_t>(::getpid()), attempt));
     const int mark = RememberTemporaryFile(folder, name);
-    const int descriptor = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    const int error = errno;
-    if (descriptor >= 0) ::unlinkat(folder, name.c_str(), 0);
+    int descriptor = -1;
+    int error = EINTR;
+    {
+      const TemporaryFileCreation creation;
+      if (creation.allowed()) {
+        descriptor = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        error = errno;
+        if (descriptor >= 0) ::unlinkat(folder, name.c_str(), 0);
+      }
+    }
     ForgetTemporaryFile(mark);
     errno = error;
     if (descriptor >= 0 || error != EEXIST) return descriptor;

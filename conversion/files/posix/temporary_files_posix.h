@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include <csignal>
+
 #include <sys/types.h>
 
 namespace quillet {
@@ -27,6 +29,27 @@ int RememberTemporaryFile(int folder, const std::string& name);
 // Forgets a mark of RememberTemporaryFile, once the file is gone or has
 // become the target. -1 is no mark.
 void ForgetTemporaryFile(int mark);
+
+// Held by a thread while it creates a remembered file. The signal's
+// handler, which may run on any other thread, waits until no such file is
+// half made before it removes the remembered ones, and no file is made
+// once it has started: otherwise a file created on one thread just after
+// the handler's removal on another would be left behind. The thread
+// itself takes none of the signals meanwhile.
+class TemporaryFileCreation {
+ public:
+  TemporaryFileCreation();
+  ~TemporaryFileCreation();
+  TemporaryFileCreation(const TemporaryFileCreation&) = delete;
+  TemporaryFileCreation& operator=(const TemporaryFileCreation&) = delete;
+
+  // False once the process is ending: the file must not be made.
+  bool allowed() const { return allowed_; }
+
+ private:
+  sigset_t kept_mask_;
+  bool allowed_ = false;
+};
 
 // A file without a name in `folder`, opened for `access` (O_WRONLY or
 // O_RDWR) with the permission bits `mode` less the umask. Fails with
