@@ -108,7 +108,8 @@ void CheckShifted(std::span<const std::uint8_t> bytes, const PageOutcome& outcom
                                                                   : PlainLines::OneAtATime};
   workspace.small_chunks_page.Show(bytes, blank_lines, read_limit);
   workspace.shifted_bitmap.Clear();
-  const PageOutcome moved = ConvertPage(workspace.small_chunks_page, workspace.shifted_bitmap, options);
+  const PageOutcome moved =
+      ConvertPage(workspace.small_chunks_page, workspace.shifted_bitmap, BitmapLayout::Standard, options);
   Require(moved.kind == outcome.kind, "empty lines before a page change nothing");
   // A refused page's bytes are no bitmap, and no caller keeps them.
   Require(outcome.kind != PageOutcome::Converted || workspace.shifted_bitmap.bytes() == workspace.bitmap.bytes(),
