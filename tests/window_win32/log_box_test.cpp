@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "win32_test_support.h"
+#include "conversion/report_text.h"
 #include "window_win32/report_lines.h"
 
 namespace {
