@@ -5,7 +5,6 @@
 #include "conversion/page_conversion.h"
 #include "conversion/files/page_file.h"
 #include "conversion/files/page_folder.h"
-#include "conversion/pixels/picture_extent.h"
 #include "conversion/files/replacing_file.h"
 #include "conversion/report_text.h"
 #include "conversion/files/spill_file.h"
@@ -16,11 +15,6 @@ namespace {
 
 // The messages name the output "BMP-file" or "PNG-file".
 std::string_view FileKind(OutputFormat format) { return format == OutputFormat::Png ? "PNG-file" : "BMP-file"; }
-
-std::string FailureMessage(const PageOutcome& outcome, const std::string& path, const std::string& output_path,
-                           OutputFormat format) {
-  return OutcomeMessage(outcome, path, output_path, FileKind(format));
-}
 
 // Sets a failure text when memory allows it: when not even that much is
 // left, the message stays empty, which is still no success.
@@ -65,7 +59,7 @@ bool Convert(const std::string& path, std::string& message, OutputFormat format)
   SpillFile spill(folder, output_name);
   const PageOutcome outcome = ConvertInto(format, page, output, spill);
   if (outcome.kind != PageOutcome::Converted) {
-    message = FailureMessage(outcome, path, output_path, format);
+    message = OutcomeMessage(outcome, path, output_path, FileKind(format));
     return false;
   }
   switch (output.Commit()) {
