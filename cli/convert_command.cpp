@@ -24,6 +24,9 @@ constexpr const char* kUsage =
     "                 rows not padded to four bytes\n"
     "  -j, --jobs N   convert N files at once (default: the number of cores);\n"
     "                 the report is the same, in the order given\n"
+    "      --no-sync  for scratch space: report a file converted without waiting\n"
+    "                 until it is on the disk; a power cut may then leave it\n"
+    "                 empty or lost, and an older file replaced by an empty one\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "  --             end of options: every later argument is a file\n"
@@ -31,23 +34,27 @@ constexpr const char* kUsage =
     "Exit status: 0 when every file converted, 1 when any was skipped or failed,\n"
     "2 for a usage error.\n";
 
-// Prints the report as the batch goes, so a long batch shows its progress.
-// A report that cannot be written (a full disk, a reader gone) is not
-// written further, but every file is still converted: a conversion is
-// never cut in half for it.
+// Prints the report as the batch goes, one file at a time, so a long batch
+// shows its progress; the lines of one file go out together. A report that
+// cannot be written (a full disk, a reader gone) is not written further,
+// but every file is still converted: a conversion is never cut in half for
+// it.
 class PrintingObserver : public BatchObserver {
  public:
   explicit PrintingObserver(std::FILE* out) : out_(out) {}
   void Started(std::size_t) override {}
   void Appended(std::string_view text) override { Print(text); }
-  void Advanced(std::size_t) override {}
+  void Advanced(std::size_t) override { Flush(); }
 
   void Print(std::string_view text) {
     if (error_ != 0) return;
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0) {
-      error_ = errno != 0 ? errno : EIO;
-    }
+    if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) error_ = errno != 0 ? errno : EIO;
+  }
+  void Flush() {
+    if (error_ != 0) return;
+    errno = 0;
+    if (std::fflush(out_) != 0) error_ = errno != 0 ? errno : EIO;
   }
   // The reason the report could not be written, or 0.
   int error() const { return error_; }
@@ -106,6 +113,8 @@ CommandLine Parse(const std::vector<std::string>& arguments) {
       line.help = true;
     } else if (argument == "-V" || argument == "--version") {
       line.version = true;
+    } else if (argument == "--no-sync") {
+      line.batch.durability = Durability::Unsynced;
     } else if (argument == "--png" || argument == "--unpadded") {
       line.error = ChooseFormat(argument, line.batch.format);
     } else if (argument == "-j" || argument == "--jobs") {
@@ -147,6 +156,7 @@ int RunConvertCommand(const std::vector<std::string>& arguments, std::FILE* out,
   PrintingObserver observer(out);
   const BatchOutcome outcome = RunDropBatch(line.files, observer, batch);
   observer.Print("\n");
+  observer.Flush();
   if (observer.error() != 0) {
     std::fprintf(err, "quillet-convert: couldn't write the report: %s\n", std::strerror(observer.error()));
     return kSomeNotConverted;

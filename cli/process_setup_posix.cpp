@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -32,9 +33,26 @@ bool OpenClosedStandardDescriptors() {
   return true;
 }
 
+// Every page takes a reading buffer of 128 KB and gives it back when done.
+// Left to itself, the C library hands such a block back to the system
+// after each page and asks for it again for the next, two system calls
+// and the page faults of touching it anew: kept below these sizes, the
+// memory a page freed serves the next page. Larger blocks, such as a huge
+// PNG's bands, still come from and go back to the system.
+constexpr int kLargestBlockKeptInTheHeap = 1 << 20;
+constexpr int kFreeMemoryKeptInTheHeap = 4 << 20;
+
+void KeepPageBuffersForTheNextPage() {
+#if defined(__GLIBC__)
+  ::mallopt(M_MMAP_THRESHOLD, kLargestBlockKeptInTheHeap);
+  ::mallopt(M_TRIM_THRESHOLD, kFreeMemoryKeptInTheHeap);
+#endif
+}
+
 }  // namespace
 
 bool PrepareProcess() {
+  KeepPageBuffersForTheNextPage();
   if (!OpenClosedStandardDescriptors()) return false;
   std::signal(SIGPIPE, SIG_IGN);
   RemoveTemporaryFilesOnSignals();

@@ -35,7 +35,7 @@ PageOutcome ConvertInto(OutputFormat format, PageSource& page, ReplacingFile& ou
   return ConvertPage(page, output);
 }
 
-bool Convert(const std::string& path, std::string& message, OutputFormat format) {
+bool Convert(const std::string& path, std::string& message, OutputFormat format, Durability durability) {
   // The folder is opened once: whatever its path leads to later, the
   // output lands beside the page that was read.
   PageFolder folder;
@@ -51,7 +51,7 @@ bool Convert(const std::string& path, std::string& message, OutputFormat format)
   const std::string output_name = OutputPathFor(folder.page_name(), format);
   const std::string output_path = path.substr(0, path.size() - folder.page_name().size()) + output_name;
   ReplacingFile output;
-  if (!output.Create(folder, output_name)) {
+  if (!output.Create(folder, output_name, TemporaryNaming::OnlyWhereNeeded, durability)) {
     message = output.out_of_descriptors() ? NoDescriptorToCreateMessage(FileKind(format), output_path)
                                           : CannotCreateMessage(FileKind(format), output_path);
     return false;
@@ -79,13 +79,13 @@ std::string OutputPathFor(const std::string& page_path, OutputFormat format) {
   return page_path.substr(0, page_path.size() - 4) + extension;
 }
 
-bool ConvertHtmlFile(std::string path, std::string& message, OutputFormat format) noexcept {
+bool ConvertHtmlFile(std::string path, std::string& message, OutputFormat format, Durability durability) noexcept {
   message.clear();
   try {
     // Room for any failure text, so that reporting even a memory failure
     // needs no further allocation.
     message.reserve(path.size() + 128);
-    return Convert(path, message, format);
+    return Convert(path, message, format, durability);
   } catch (const std::bad_alloc&) {
     Describe(message, kOutOfMemoryMessage);
   } catch (...) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "conversion/files/durability.h"
 #include "conversion/output_format.h"
 
 namespace quillet {
@@ -18,7 +19,10 @@ namespace quillet {
 // no file behind and an existing file of that name byte-identical.
 // Nothing is thrown: even running out of memory ends in a message. Calls
 // share nothing, so several may run at once on different threads.
-bool ConvertHtmlFile(std::string path, std::string& message, OutputFormat format = OutputFormat::Bitmap) noexcept;
+// `durability` says whether the file reaches the disk before it is
+// reported written (files/durability.h).
+bool ConvertHtmlFile(std::string path, std::string& message, OutputFormat format = OutputFormat::Bitmap,
+                     Durability durability = Durability::Synced) noexcept;
 
 // The output path for a page path in `format`.
 std::string OutputPathFor(const std::string& page_path, OutputFormat format);

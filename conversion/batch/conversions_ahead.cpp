@@ -8,8 +8,9 @@
 
 namespace quillet {
 
-ConversionsAhead::ConversionsAhead(std::vector<std::string> pages, OutputFormat format, unsigned jobs)
-    : pages_(std::move(pages)), format_(format), slots_(pages_.size()) {
+ConversionsAhead::ConversionsAhead(std::vector<std::string> pages, OutputFormat format, unsigned jobs,
+                                   Durability durability)
+    : pages_(std::move(pages)), format_(format), durability_(durability), slots_(pages_.size()) {
   if (jobs < 2 || pages_.size() < 2) return;
   try {
     waits_turn_ = PagesThatWaitTheirTurn(pages_, format_);
@@ -38,7 +39,7 @@ void ConversionsAhead::Work() {
   for (std::size_t index; !stopping_ && (index = next_++) < pages_.size();) {
     if (waits_turn_[index] && !AwaitTurn(index)) return;
     ConversionResult result;
-    result.converted = ConvertHtmlFile(pages_[index], result.message, format_);
+    result.converted = ConvertHtmlFile(pages_[index], result.message, format_, durability_);
     {
       std::lock_guard lock(mutex_);
       slots_[index].result = std::move(result);
@@ -60,7 +61,7 @@ bool ConversionsAhead::AwaitTurn(std::size_t index) {
 ConversionResult ConversionsAhead::Take(std::size_t index) {
   if (threads_.empty()) {
     ConversionResult result;
-    result.converted = ConvertHtmlFile(pages_[index], result.message, format_);
+    result.converted = ConvertHtmlFile(pages_[index], result.message, format_, durability_);
     return result;
   }
   std::unique_lock lock(mutex_);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "conversion/files/durability.h"
 #include "conversion/output_format.h"
 
 namespace quillet {
@@ -27,7 +28,8 @@ class ConversionsAhead {
   // until every page before it is done (batch_places.h).
   // With one job or one page, or when no thread can be started, each page
   // is converted only when it is taken, on the taking thread.
-  ConversionsAhead(std::vector<std::string> pages, OutputFormat format, unsigned jobs);
+  ConversionsAhead(std::vector<std::string> pages, OutputFormat format, unsigned jobs,
+                   Durability durability = Durability::Synced);
   // Lets the conversions under way finish and starts no more.
   ~ConversionsAhead();
   ConversionsAhead(const ConversionsAhead&) = delete;
@@ -48,6 +50,7 @@ class ConversionsAhead {
 
   const std::vector<std::string> pages_;
   const OutputFormat format_;
+  const Durability durability_;
   std::vector<bool> waits_turn_;
   std::vector<Slot> slots_;           // guarded by mutex_
   std::size_t finished_in_order_ = 0;  // guarded by mutex_: slots before it are finished

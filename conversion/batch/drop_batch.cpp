@@ -19,7 +19,7 @@ BatchOutcome RunDropBatch(const std::vector<std::string>& paths, BatchObserver& 
   for (const std::string& path : paths) {
     if (IsHtmlFileName(path)) pages.push_back(path);
   }
-  ConversionsAhead conversions(std::move(pages), options.format, options.jobs);
+  ConversionsAhead conversions(std::move(pages), options.format, options.jobs, options.durability);
   observer.Started(outcome.total);
   observer.Appended(FilesToConvertLine(outcome.total));
   std::size_t taken = 0;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/files/durability.h"
 #include "conversion/output_format.h"
 
 namespace quillet {
@@ -50,6 +51,8 @@ struct BatchOptions {
   // of the report on threads of their own; the report, and the order and
   // thread of the observer's calls, stay exactly as with one.
   unsigned jobs = 1;
+  // Whether each output reaches the disk before it is reported converted.
+  Durability durability = Durability::Synced;
 };
 
 // Converts every path whose name ends in ".html", in the given order, and

@@ -24,6 +24,7 @@
 #include <span>
 #include <string>
 
+#include "conversion/files/durability.h"
 #include "conversion/files/page_folder.h"
 #include "conversion/files/temporary_name.h"
 #include "conversion/pixels/byte_sink.h"
@@ -46,9 +47,10 @@ class ReplacingFile : public RewritableOutput {
   // Opens a temporary file for the file `name` in `folder`, which must
   // stay open until the file is committed. Fails, like creating the target
   // itself would, when the target is a folder or a file the user may not
-  // write, or when the folder takes no new file.
+  // write, or when the folder takes no new file. `durability` says what
+  // Commit waits for.
   bool Create(const PageFolder& folder, const std::string& name,
-              TemporaryNaming naming = TemporaryNaming::OnlyWhereNeeded);
+              TemporaryNaming naming = TemporaryNaming::OnlyWhereNeeded, Durability durability = Durability::Synced);
   bool Store(std::span<const std::uint8_t> bytes) override;
   bool Rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
   // Closes the temporary file and moves it to the target.

@@ -66,6 +66,35 @@ TEST(QuilletConvert, UnpaddedWritesEveryPixelByteWithoutPadding) {
   }
 }
 
+// --no-sync only stops waiting for the disk: the same report, the same
+// files, a new one and one replaced, in every output format and with
+// several jobs.
+TEST(QuilletConvert, NoSyncWritesWhatTheDefaultWrites) {
+  const std::string wide = testing::PageText(5, 2, 0, testing::Ramp(5 * 3 * 3 + 4));
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--no-sync"}, {"--no-sync", "--png"}, {"--no-sync", "-j", "2"}}) {
+    SCOPED_TRACE(options.size() > 1 ? options[1] : "bitmap");
+    testing::TempDir synced, unsynced;
+    for (const testing::TempDir* dir : {&synced, &unsynced}) {
+      testing::WriteFileBytes(dir->File("new.html"), kPage);
+      testing::WriteFileBytes(dir->File("old.html"), wide);
+      testing::WriteFileBytes(dir->File("old.bmp"), "an earlier bitmap");
+      testing::WriteFileBytes(dir->File("old.png"), "an earlier PNG");
+    }
+    std::vector<std::string> arguments(options.begin() + 1, options.end());
+    arguments.insert(arguments.end(), {"new.html", "old.html"});
+    const ProcessRun with_sync = RunConvert(synced.path(), arguments);
+    arguments.insert(arguments.begin(), "--no-sync");
+    const ProcessRun without = RunConvert(unsynced.path(), arguments);
+    EXPECT_EQ(without.status, 0) << without.out;
+    EXPECT_EQ(without.out, with_sync.out);
+    for (const char* name : {"new.bmp", "old.bmp", "new.png", "old.png"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(testing::ReadFileBytes(unsynced.File(name)), testing::ReadFileBytes(synced.File(name)));
+    }
+  }
+}
+
 TEST(QuilletConvert, MixedNamesFailuresAndOptionEnd) {
   testing::TempDir dir;
   testing::WriteFileBytes(dir.File("A.HTML"), kPage);

@@ -122,6 +122,42 @@ TEST_P(OutputFaultTest, FailsWithItsMessageAndLosesNothing) {
 INSTANTIATE_TEST_SUITE_P(Table, OutputFaultTest, ::testing::ValuesIn(OutputFaults()),
                          [](const auto& info) { return info.param.name; });
 
+// A folder whose user may make files in it but not list it: its entries
+// still reach the disk, and a conversion there succeeds, whether it makes
+// the bitmap or replaces one.
+TEST(FolderNotReadable, TakesTheBitmapAsUnprivilegedUser) {
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing a bitmap" : "a new bitmap");
+    testing::TempDir dir;
+    const std::string text = testing::PageText(2, 1, 0, {1, 2, 3, 4, 5, 6});
+    testing::WriteFileBytes(dir.File("x.html"), text);
+    fs::permissions(dir.File("x.html"), fs::perms(0644));
+    if (replacing) {
+      testing::WriteFileBytes(dir.File("x.bmp"), kEarlierBitmap);
+      fs::permissions(dir.File("x.bmp"), fs::perms(0666));
+    }
+    fs::permissions(dir.path(), fs::perms(0733));
+
+    const testing::ChildRun run = testing::RunInChild([&](std::string& report) {
+      if (!testing::DropToUnprivilegedUser()) {
+        report = "cannot drop from root to an unprivileged user here";
+        return testing::kCannotRunHere;
+      }
+      if (access(dir.path().c_str(), R_OK) == 0 || access(dir.path().c_str(), W_OK | X_OK) != 0) {
+        report = "permission bits do not bind this user";
+        return testing::kCannotRunHere;
+      }
+      return ConvertHtmlFile(dir.File("x.html"), report) ? 0 : 1;
+    });
+
+    fs::permissions(dir.path(), fs::perms(0755));
+    if (run.exited && run.exit_code == testing::kCannotRunHere) GTEST_SKIP() << run.report;
+    ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+    EXPECT_EQ(run.exit_code, 0) << run.report;
+    EXPECT_EQ(testing::ReadFileBytes(dir.File("x.bmp")), testing::ConvertWithModel(text));
+  }
+}
+
 // A link planted where the bitmap goes, pointing at a file that must not
 // change, at the page itself, or at a place where no file should appear;
 // or a second name of a file elsewhere, which opening the bitmap in place

@@ -22,6 +22,15 @@ int OpenPiece(int from, const std::string& piece) {
   return ::openat(from, piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
+// The file's own folder is opened for reading where the user may read it:
+// its entries are then synced through the same descriptor, without opening
+// it a second time. A folder the user may only search is opened as above.
+int OpenLastPiece(int from, const std::string& piece) {
+  const int readable = ::openat(from, piece.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (readable >= 0 || errno != EACCES) return readable;
+  return OpenPiece(from, piece);
+}
+
 // The end of the next piece of `folder` from `start`: all that is left when
 // it is short enough, else up to the last "/" within reach.
 std::size_t PieceEnd(std::string_view folder, std::size_t start) {
@@ -67,8 +76,10 @@ bool Folder::OpenFolderOf(const std::string& path) {
   int current = AT_FDCWD;
   for (std::size_t start = 0; start < folder.size();) {
     const std::size_t end = PieceEnd(folder, start);
+    const std::string piece = end == std::string_view::npos ? std::string() : std::string(folder.substr(start, end - start));
     const int next = end == std::string_view::npos ? NameTooLong()
-                                                   : OpenPiece(current, std::string(folder.substr(start, end - start)));
+                     : end == folder.size()        ? OpenLastPiece(current, piece)
+                                                   : OpenPiece(current, piece);
     CloseKeepingErrno(current);
     if (next < 0) return false;
     current = next;

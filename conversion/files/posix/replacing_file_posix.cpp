@@ -19,22 +19,46 @@ constexpr unsigned kNameAttempts = 16;
 
 bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
 
+// What stands in the target's place when the conversion starts.
+struct Target {
+  bool may_replace = false;
+  bool exists = false;
+  struct stat status {};
+};
+
 // A link in the target's place is replaced, so only a real folder or a
 // file the user may not write stops us, as it would stop opening it.
-bool MayReplace(int folder, const std::string& name) {
-  struct stat status {};
-  if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  if (S_ISDIR(status.st_mode)) return false;
-  return S_ISLNK(status.st_mode) || ::faccessat(folder, name.c_str(), W_OK, 0) == 0;
+Target LookAtTarget(int folder, const std::string& name) {
+  Target target;
+  if (::fstatat(folder, name.c_str(), &target.status, AT_SYMLINK_NOFOLLOW) != 0) {
+    target.may_replace = errno == ENOENT;
+    return target;
+  }
+  target.exists = true;
+  if (S_ISDIR(target.status.st_mode)) return target;
+  target.may_replace = S_ISLNK(target.status.st_mode) || ::faccessat(folder, name.c_str(), W_OK, 0) == 0;
+  return target;
+}
+
+// The process's own ids do not change while it converts: asked once, not
+// for every page.
+struct OwnIds {
+  uid_t user = ::geteuid();
+  gid_t group = ::getegid();
+};
+
+const OwnIds& Own() {
+  static const OwnIds ids;
+  return ids;
 }
 
 // A file that is replaced passes on its owner and group, where the process
 // may give them (root may; a user only a group of their own), and its
 // permission bits, never those that make a program run as its owner.
-void KeepOwnerAndModeOf(int folder, const std::string& name, int descriptor) {
-  struct stat status {};
-  if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) return;
-  if (status.st_uid != ::geteuid() || status.st_gid != ::getegid()) {
+void KeepOwnerAndModeOf(const Target& target, int descriptor) {
+  if (!target.exists || !S_ISREG(target.status.st_mode)) return;
+  const struct stat& status = target.status;
+  if (status.st_uid != Own().user || status.st_gid != Own().group) {
     if (::fchown(descriptor, status.st_uid, status.st_gid) != 0 &&
         ::fchown(descriptor, static_cast<uid_t>(-1), status.st_gid) != 0) {
       // The new file stays the process's own.
@@ -49,7 +73,7 @@ void KeepOwnerAndModeOf(int folder, const std::string& name, int descriptor) {
 template <typename Make>
 int UnderTemporaryName(int folder, const std::string& name, std::string& temporary, int& mark, Make make) {
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
-    temporary = TemporaryNameFor(name, UniqueTemporaryPart(static_cast<std::uint64_t>(::getpid()), attempt));
+    temporary = TemporaryNameFor(name, UniqueTemporaryPart(ThisProcessId(), attempt));
     mark = RememberTemporaryFile(folder, temporary);
     int made = -1;
     {
@@ -94,17 +118,14 @@ bool Synced(int result) { return result == 0 || errno == EINVAL; }
 bool DataReachesTheDisk(int descriptor) { return Synced(::fdatasync(descriptor)); }
 
 // The folder's entries on the disk after the file took its place: a page
-// reported converted keeps its output through a power cut. A folder the
-// process may write but not read has its whole file system synced instead.
+// reported converted keeps its output through a power cut. The folder is
+// held open for reading where the user may read it; a folder the process
+// may write but not read has its whole file system synced instead.
 bool EntriesReachTheDisk(int folder) {
-  const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (readable < 0) {
-    ::sync();
-    return true;
-  }
-  const bool synced = Synced(::fsync(readable));
-  ::close(readable);
-  return synced;
+  if (::fsync(folder) == 0) return true;
+  if (errno != EBADF) return Synced(-1);
+  ::sync();
+  return true;
 }
 
 }  // namespace
@@ -124,6 +145,10 @@ struct ReplacingFile::Written {
   // keeps open: the folder and the target's name in it.
   int folder = -1;
   std::string name;
+  // Whether a file stood in the target's place when this one was created:
+  // a link cannot take its place, so the file goes there by a rename.
+  bool replaces = false;
+  Durability durability = Durability::Synced;
   // The temporary file's name, empty while it has none, and the mark that
   // lets a signal remove it.
   std::string temporary;
@@ -133,14 +158,19 @@ struct ReplacingFile::Written {
 ReplacingFile::ReplacingFile() = default;
 ReplacingFile::~ReplacingFile() = default;
 
-bool ReplacingFile::Create(const PageFolder& folder, const std::string& name, TemporaryNaming naming) {
+bool ReplacingFile::Create(const PageFolder& folder, const std::string& name, TemporaryNaming naming,
+                           Durability durability) {
   written_.reset();
   out_of_descriptors_ = false;
-  if (folder.held() == nullptr || !MayReplace(folder.held()->descriptor.get(), name)) return false;
+  if (folder.held() == nullptr) return false;
+  const Target target = LookAtTarget(folder.held()->descriptor.get(), name);
+  if (!target.may_replace) return false;
   written_ = std::make_unique<Written>();
   Written& written = *written_;
   written.name = name;
   written.folder = folder.held()->descriptor.get();
+  written.replaces = target.exists;
+  written.durability = durability;
   // 0666 less the umask, like any newly created file.
   const bool named = naming == TemporaryNaming::Always;
   if (!named) written.descriptor = OpenAnonymousFile(written.folder, O_WRONLY, 0666);
@@ -153,7 +183,7 @@ bool ReplacingFile::Create(const PageFolder& folder, const std::string& name, Te
     out_of_descriptors_ = OutOfDescriptors(error);
     return false;
   }
-  KeepOwnerAndModeOf(written.folder, written.name, written.descriptor);
+  KeepOwnerAndModeOf(target, written.descriptor);
   return true;
 }
 
@@ -188,9 +218,14 @@ bool ReplacingFile::Rewrite(std::uint64_t offset, std::span<const std::uint8_t> 
 
 FileCommit ReplacingFile::Commit() {
   FileCommit outcome = FileCommit::WriteFailed;
-  if (written_ && !written_->store_failed && DataReachesTheDisk(written_->descriptor)) {
-    outcome = written_->temporary.empty() ? written_->CommitAnonymous() : written_->CommitNamed();
-    if (outcome == FileCommit::Done && !EntriesReachTheDisk(written_->folder)) outcome = FileCommit::WriteFailed;
+  if (written_ && !written_->store_failed) {
+    const bool synced = written_->durability == Durability::Synced;
+    if (!synced || DataReachesTheDisk(written_->descriptor)) {
+      outcome = written_->temporary.empty() ? written_->CommitAnonymous() : written_->CommitNamed();
+    }
+    if (outcome == FileCommit::Done && synced && !EntriesReachTheDisk(written_->folder)) {
+      outcome = FileCommit::WriteFailed;
+    }
   }
   written_.reset();
   return outcome;
@@ -209,14 +244,18 @@ FileCommit ReplacingFile::Written::CommitNamed() {
 
 FileCommit ReplacingFile::Written::CommitAnonymous() {
   // A new file gets its own name at once, so no other name ever exists.
-  if (LinkAs(descriptor, folder, name) == 0) {
-    const bool closed = ::close(descriptor) == 0;
-    descriptor = -1;
-    if (closed) return FileCommit::Done;
-    ::unlinkat(folder, name.c_str(), 0);
-    return FileCommit::WriteFailed;
+  if (!replaces) {
+    if (LinkAs(descriptor, folder, name) == 0) {
+      const bool closed = ::close(descriptor) == 0;
+      descriptor = -1;
+      if (closed) return FileCommit::Done;
+      ::unlinkat(folder, name.c_str(), 0);
+      return FileCommit::WriteFailed;
+    }
+    // Another file took the name meanwhile: it is replaced like one that
+    // was there from the start.
+    if (errno != EEXIST) return FileCommit::CannotReplace;
   }
-  if (errno != EEXIST) return FileCommit::CannotReplace;
   // A link cannot take the place of an existing file, a rename can: the
   // file gets a temporary name for that instant.
   const int linked = UnderTemporaryName(folder, name, temporary, temporary_mark, [this](const std::string& link_name) {

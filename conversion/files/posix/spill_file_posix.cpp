@@ -20,7 +20,7 @@ constexpr unsigned kNameAttempts = 16;
 int OpenUnlinked(int folder, const std::string& beside_name) {
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name =
-        TemporaryNameFor(beside_name, UniqueTemporaryPart(static_cast<std::uint64_t>(::getpid()), attempt));
+        TemporaryNameFor(beside_name, UniqueTemporaryPart(ThisProcessId(), attempt));
     const int mark = RememberTemporaryFile(folder, name);
     int descriptor = -1;
     int error = EINTR;

@@ -85,6 +85,11 @@ void RemoveTemporaryFilesOnSignals() {
   }
 }
 
+std::uint64_t ThisProcessId() {
+  static const std::uint64_t id = static_cast<std::uint64_t>(::getpid());
+  return id;
+}
+
 int RememberTemporaryFile(int folder, const std::string& name) {
   if (name.size() > NAME_MAX) return -1;
   for (std::size_t i = 0; i < slots.size(); ++i) {

@@ -8,6 +8,7 @@
 // remembered here so that a signal that ends the process removes it first.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <csignal>
@@ -21,6 +22,10 @@ namespace quillet {
 // without. A signal that is ignored stays ignored. Call once, at start-up,
 // before any conversion starts.
 void RemoveTemporaryFilesOnSignals();
+
+// The process's id, for the unique part of temporary names (temporary_name.h):
+// asked of the system once, not for every file.
+std::uint64_t ThisProcessId();
 
 // Remembers that `name` in the folder `folder` is a temporary file, before
 // it is created. Returns the mark to forget it by, or -1 when too many are

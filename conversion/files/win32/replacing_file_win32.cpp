@@ -79,12 +79,14 @@ struct ReplacingFile::Written {
   OwnedHandle file;
   bool marked_for_deletion = false;
   bool store_failed = false;
+  Durability durability = Durability::Synced;
 };
 
 ReplacingFile::ReplacingFile() = default;
 ReplacingFile::~ReplacingFile() = default;
 
-bool ReplacingFile::Create(const PageFolder& folder, const std::string& name, TemporaryNaming) {
+bool ReplacingFile::Create(const PageFolder& folder, const std::string& name, TemporaryNaming,
+                           Durability durability) {
   written_.reset();
   out_of_descriptors_ = false;
   if (folder.held() == nullptr) return false;
@@ -93,6 +95,7 @@ bool ReplacingFile::Create(const PageFolder& folder, const std::string& name, Te
   written_ = std::make_unique<Written>();
   Written& written = *written_;
   written.target = target;
+  written.durability = durability;
   DWORD error = ERROR_FILE_EXISTS;
   for (unsigned attempt = 0; attempt < kNameAttempts && error == ERROR_FILE_EXISTS; ++attempt) {
     written.temporary = TemporaryPathFor(target, attempt);
@@ -155,7 +158,8 @@ FileCommit ReplacingFile::Commit() {
   if (!written_) return FileCommit::WriteFailed;
   Written& written = *written_;
   // The bytes reach the disk before the file takes the target's place.
-  const bool flushed = !written.store_failed && FlushFileBuffers(written.file.get());
+  const bool flushed =
+      !written.store_failed && (written.durability == Durability::Unsynced || FlushFileBuffers(written.file.get()));
   FileCommit outcome = FileCommit::Done;
   {
     const CommitPassage passage;
