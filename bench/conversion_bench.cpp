@@ -1,6 +1,8 @@
 // Conversion speed per colour mode, packed and unpacked, in memory: MB/s of
-// page text, and the ratios to a floor pass that only finds the line feeds
-// of the same bytes (and to std::count of them), and to the straightforward
+// page text per second of CPU time (and of wall time, which a busy machine
+// lowers), and the ratios of CPU time to a floor pass that only finds the
+// line feeds of the same bytes, to the floor that reads the page once and
+// writes the bitmap once (memory_floor.h), and to the straightforward
 // stream-based converter.
 #include <benchmark/benchmark.h>
 
@@ -11,7 +13,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "bench/memory_floor.h"
 #include "bench/page_maker.h"
 #include "tests/support/page_model.h"
 #include "conversion/page/line_blocks.h"
@@ -85,12 +89,16 @@ void Floor(benchmark::State& state, int mode, bool packed) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-// std::count of the line feeds, the floor the first figures were taken
-// against: the compiler makes it a loop over single bytes, so it is kept
-// beside the real floor only to compare with them.
-void CountLoop(benchmark::State& state, int mode, bool packed) {
+// Reads the page once and writes its bitmap once: the least memory any
+// converter moves.
+void ReadWriteFloor(benchmark::State& state, int mode, bool packed) {
   const std::string& text = Page(mode, packed);
-  for (auto _ : state) benchmark::DoNotOptimize(std::count(text.begin(), text.end(), '\n'));
+  const auto page = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  std::vector<std::uint8_t> bitmap(quillet::bench::BitmapBytes(kWidth, kHeight));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(quillet::bench::ReadOnceWriteOnce(page, bitmap));
+    benchmark::ClobberMemory();
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
@@ -103,30 +111,36 @@ void Baseline(benchmark::State& state, int mode, bool packed) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-// Keeps each run's time per iteration, for the summary table.
+// Keeps each run's CPU and wall time per iteration, for the summary table.
+// Ratios are of CPU time: a busy machine stretches wall time unevenly
+// between the runs that are compared, CPU time much less.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) seconds_[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
+    for (const Run& run : runs) {
+      seconds_[run.run_name.function_name] = run.GetAdjustedCPUTime() / 1e3;
+      wall_seconds_[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void PrintSummary() const {
-    std::printf("\n%-10s %-8s %9s %10s %12s %12s %12s\n", "mode", "packing", "page MB", "MB/s", "x floor",
-                "x std::count", "x faster than");
-    std::printf("%-10s %-8s %9s %10s %12s %12s %12s\n", "", "", "", "", "time", "time", "stream impl.");
+    std::printf("\n%-10s %-8s %9s %10s %10s %12s %12s %12s\n", "mode", "packing", "page MB", "MB/s CPU",
+                "MB/s wall", "x floor", "x read once", "x faster than");
+    std::printf("%-10s %-8s %9s %10s %10s %12s %12s %12s\n", "", "", "", "", "", "(line feeds)", "write once",
+                "stream impl.");
     for (int mode = 0; mode < 5; ++mode) {
       for (bool packed : {false, true}) {
         const std::string suffix = std::string(kModeNames[mode]) + (packed ? "/packed" : "/unpacked");
-        if (!Measured("Converter/" + suffix) || !Measured("Floor/" + suffix) || !Measured("CountLoop/" + suffix) ||
+        if (!Measured("Converter/" + suffix) || !Measured("Floor/" + suffix) || !Measured("ReadWriteFloor/" + suffix) ||
             !Measured("Baseline/" + suffix)) {
           continue;  // left out by --benchmark_filter
         }
         const double megabytes = Page(mode, packed).size() / 1e6;
         const double converter = seconds_.at("Converter/" + suffix);
-        std::printf("%-10s %-8s %9.1f %10.0f %12.2f %12.2f %12.1f\n", kModeNames[mode],
+        std::printf("%-10s %-8s %9.1f %10.0f %10.0f %12.2f %12.2f %12.1f\n", kModeNames[mode],
                     packed ? "packed" : "unpacked", megabytes, megabytes / converter,
-                    converter / seconds_.at("Floor/" + suffix), converter / seconds_.at("CountLoop/" + suffix),
-                    seconds_.at("Baseline/" + suffix) / converter);
+                    megabytes / wall_seconds_.at("Converter/" + suffix), converter / seconds_.at("Floor/" + suffix),
+                    converter / seconds_.at("ReadWriteFloor/" + suffix), seconds_.at("Baseline/" + suffix) / converter);
       }
     }
   }
@@ -135,6 +149,7 @@ class TableReporter : public benchmark::ConsoleReporter {
   bool Measured(const std::string& name) const { return seconds_.contains(name); }
 
   std::map<std::string, double> seconds_;
+  std::map<std::string, double> wall_seconds_;
 };
 
 }  // namespace
@@ -146,7 +161,7 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(("Converter/" + suffix).c_str(), Converter, mode, packed)
           ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("Floor/" + suffix).c_str(), Floor, mode, packed)->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark(("CountLoop/" + suffix).c_str(), CountLoop, mode, packed)
+      benchmark::RegisterBenchmark(("ReadWriteFloor/" + suffix).c_str(), ReadWriteFloor, mode, packed)
           ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("Baseline/" + suffix).c_str(), Baseline, mode, packed)
           ->Unit(benchmark::kMillisecond)

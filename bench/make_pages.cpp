@@ -3,7 +3,10 @@
 // mode, packed and unpacked, the Direct page with CR LF line ends, a
 // 1366x768 picture in every mode, whose bitmap rows need padding, a
 // run-length bomb, and the picture as a plain PPM for general image tools.
+// make-pages --small COUNT FOLDER: writes COUNT tiny pages (8x8, Direct),
+// page-0.html onwards, where the cost of a page is all in its files.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -32,11 +35,25 @@ std::string PageName(quillet::ColourMode mode, bool packed, bool crlf, const cha
          size + ".html";
 }
 
+bool WriteSmallPages(int count, const std::string& folder) {
+  const std::string page = quillet::bench::CapturePage(quillet::ColourMode::Direct, false, 8, 8);
+  bool written = true;
+  for (int i = 0; i < count && written; ++i) {
+    std::ofstream file(folder + "page-" + std::to_string(i) + ".html", std::ios::binary | std::ios::trunc);
+    file.write(page.data(), static_cast<std::streamsize>(page.size()));
+    written = static_cast<bool>(file);
+  }
+  return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--small") {
+    return WriteSmallPages(std::atoi(argv[2]), std::string(argv[3]) + "/") ? 0 : 1;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make-pages FOLDER\n");
+    std::fprintf(stderr, "usage: make-pages FOLDER | make-pages --small COUNT FOLDER\n");
     return 2;
   }
   const std::string folder = std::string(argv[1]) + "/";

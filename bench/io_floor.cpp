@@ -1,0 +1,103 @@
+// io-floor [--no-sync] PAGE BYTES: the I/O of converting PAGE into a file of
+// BYTES bytes beside it (PAGE with "bmp" for its last four characters),
+// and nothing else: no page is read as values and no pixel is made. The
+// calls are quillet-convert's own, in its order: the page's folder opened
+// once, the page read in chunks of 128 KB plus the reader's look-ahead,
+// every byte touched; the output written in 64 KB writes to a file without
+// a name, its header rewritten in place, its data synced, then linked in
+// (through a hidden name and a rename when a file is there already), and
+// the folder synced. With --no-sync, as quillet-convert --no-sync, nothing
+// is synced. A converter can only come near this, never under it.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kReadChunk = 128 * 1024 + 64;
+constexpr std::size_t kWriteChunk = 64 * 1024;
+constexpr std::size_t kHeaderBytes = 54;
+
+bool Fail(const char* what) {
+  std::fprintf(stderr, "io-floor: %s: %s\n", what, std::strerror(errno));
+  return false;
+}
+
+// Reads the whole page and adds up its bytes, so that each one is touched.
+bool ReadEveryByte(int page, std::uint64_t& sum) {
+  std::vector<std::uint8_t> chunk(kReadChunk);
+  for (off_t offset = 0;;) {
+    const ssize_t got = ::pread(page, chunk.data(), chunk.size(), offset);
+    if (got < 0) return Fail("read");
+    if (got == 0) return true;
+    for (ssize_t i = 0; i < got; ++i) sum += chunk[static_cast<std::size_t>(i)];
+    offset += got;
+  }
+}
+
+bool WriteOutput(int output, std::uint64_t bytes, std::uint8_t fill) {
+  const std::vector<std::uint8_t> chunk(kWriteChunk, fill);
+  for (std::uint64_t left = bytes; left > 0;) {
+    const std::size_t now = left < kWriteChunk ? static_cast<std::size_t>(left) : kWriteChunk;
+    if (::write(output, chunk.data(), now) != static_cast<ssize_t>(now)) return Fail("write");
+    left -= now;
+  }
+  return ::pwrite(output, chunk.data(), kHeaderBytes, 0) == static_cast<ssize_t>(kHeaderBytes) || Fail("rewrite");
+}
+
+bool LinkAs(int output, int folder, const std::string& name) {
+  char own_path[64];
+  std::snprintf(own_path, sizeof own_path, "/proc/self/fd/%d", output);
+  return ::linkat(AT_FDCWD, own_path, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool PutInPlace(int output, int folder, const std::string& name, bool replaces) {
+  if (!replaces) return LinkAs(output, folder, name) || Fail("link");
+  const std::string hidden = "." + name + "." + std::to_string(::getpid()) + ".part";
+  return (LinkAs(output, folder, hidden) || Fail("link")) &&
+         (::renameat(folder, hidden.c_str(), folder, name.c_str()) == 0 || Fail("rename"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool sync = !(argc == 4 && std::strcmp(argv[1], "--no-sync") == 0);
+  if (argc != (sync ? 3 : 4)) {
+    std::fprintf(stderr, "usage: io-floor [--no-sync] PAGE BYTES\n");
+    return 2;
+  }
+  const std::string path = argv[argc - 2];
+  const std::uint64_t bytes = std::strtoull(argv[argc - 1], nullptr, 10);
+  const std::size_t slash = path.rfind('/');
+  const std::string folder_path = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string page_name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string output_name = page_name.substr(0, page_name.size() - 4) + "bmp";
+
+  const int folder = ::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return Fail("open the folder"), 1;
+  const int page = ::openat(folder, page_name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+  struct stat status {};
+  if (page < 0 || ::fstat(page, &status) != 0) return Fail("open the page"), 1;
+  struct stat target {};
+  const bool replaces = ::fstatat(folder, output_name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0;
+  const int output = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (output < 0) return Fail("create the output"), 1;
+
+  std::uint64_t sum = 0;
+  const bool done = ReadEveryByte(page, sum) && WriteOutput(output, bytes, static_cast<std::uint8_t>(sum)) &&
+                    (!sync || ::fdatasync(output) == 0 || Fail("sync the output")) &&
+                    PutInPlace(output, folder, output_name, replaces) &&
+                    (::close(output) == 0 || Fail("close the output")) &&
+                    (!sync || ::fsync(folder) == 0 || Fail("sync the folder"));
+  ::close(page);
+  ::close(folder);
+  return done ? 0 : 1;
+}
