@@ -52,6 +52,32 @@ TEST(TemporaryName, RepeatsTheTargetsNameCutOnACharacterBoundary) {
   }
 }
 
+// The target's place as it is when the file is committed, not as it was
+// when it was created: a file that appeared meanwhile is replaced, one
+// that went away is made anew, and no hidden name is left either way.
+TEST(ReplacingFile, TakesTheTargetsPlaceAsItIsAtTheCommit) {
+  for (const bool there_at_first : {false, true}) {
+    SCOPED_TRACE(there_at_first ? "a file there at first, gone at the commit" : "a file there only at the commit");
+    testing::TempDir dir;
+    if (there_at_first) testing::WriteFileBytes(dir.File("x.bmp"), "older");
+    PageFolder folder;
+    ASSERT_EQ(folder.Open(dir.File("x.html")), PageOpen::Opened);
+    ReplacingFile file;
+    ASSERT_TRUE(file.Create(folder, "x.bmp"));
+    const std::uint8_t bytes[] = {1, 2, 3};
+    ASSERT_TRUE(file.Store(bytes));
+    if (there_at_first) {
+      fs::remove(dir.File("x.bmp"));
+    } else {
+      testing::WriteFileBytes(dir.File("x.bmp"), "made meanwhile");
+    }
+
+    EXPECT_EQ(file.Commit(), FileCommit::Done);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"x.bmp"});
+    EXPECT_EQ(testing::ReadFileBytes(dir.File("x.bmp")), testing::Bytes({1, 2, 3}));
+  }
+}
+
 TEST(ReplacingFile, WhileWrittenHasNoNameOrAHiddenValidOne) {
   const std::string target = std::string(95, 'a') + "\xC3\xBC.bmp";
   for (const bool named : {false, true}) {
