@@ -222,9 +222,9 @@ TEST(ChromaWriter, SpilledChromaGivesTheSameRowsAsChromaHeldInMemory) {
   }
 }
 
-// The writer works a pair's chroma out once and adds it to each luma; the
-// double-precision formula stays the definition, so every (Y, U, V) must
-// give its bytes.
+// The writer works a pair's chroma out once and adds it to each luma, one
+// pixel at a time or two side by side; the double-precision formula stays
+// the definition, so every (Y, U, V) must give its bytes either way.
 TEST(ChromaPair, GivesTheFormulasBytesForEveryLumaAndChroma) {
   std::uint64_t mismatches = 0;
   for (unsigned u = 0; u < 256; ++u) {
@@ -232,7 +232,14 @@ TEST(ChromaPair, GivesTheFormulasBytesForEveryLumaAndChroma) {
       const ChromaPair pair = ChromaPair::Of(static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(v));
       for (unsigned y = 0; y < 256; ++y) {
         const auto luma = static_cast<std::uint8_t>(y);
-        if (ChromaPixel(luma, pair) == ChromaToPixel(luma, pair.u, pair.v)) continue;
+        const std::array<std::uint8_t, 3> pixel = ChromaToPixel(luma, pair.u, pair.v);
+        // Each luma is the first and the second of a pair of pixels once.
+        const std::uint64_t pixels = ChromaPixelPair(luma, static_cast<std::uint8_t>(255 - y), pair);
+        const std::uint64_t pixel_bytes = pixel[0] | (std::uint64_t{pixel[1]} << 8) | (std::uint64_t{pixel[2]} << 16);
+        if (ChromaPixel(luma, pair) == pixel && (pixels & 0xFFFFFF) == pixel_bytes &&
+            (ChromaPixelPair(static_cast<std::uint8_t>(255 - y), luma, pair) >> 24) == pixel_bytes) {
+          continue;
+        }
         if (++mismatches <= 5) ADD_FAILURE() << "Y " << y << " U " << u << " V " << v;
       }
     }
