@@ -52,40 +52,35 @@ inline bool ChromaOffset(double constant, std::int16_t& offset) {
 
 // What one chroma byte adds: its product for the middle byte, in
 // millionths (its factor has six decimals, so that is a whole number), and
-// the offset of the outer byte it alone decides, also as the saturating
-// byte additions of two pixels (see ChromaPair::raise).
+// the offset of the outer byte it alone decides, as saturating byte
+// additions (see ChromaPair::raise).
 struct ChromaTerm {
   std::int32_t millionths;
-  std::int16_t offset;
   bool by_formula;
-  std::uint64_t raise;
-  std::uint64_t lower;
+  std::uint32_t raise;
+  std::uint32_t lower;
 };
 using ChromaTerms = std::array<ChromaTerm, 256>;
 // U's terms (0.344136 and 1.772) and V's terms (0.714136 and 1.402).
 const ChromaTerms& BlueChromaTerms();
 const ChromaTerms& RedChromaTerms();
 
-// An offset as bytes to add and to take away, each at two places.
-inline void SaturatingBytes(std::int16_t offset, std::uint64_t places, std::uint64_t& raise, std::uint64_t& lower) {
-  raise |= static_cast<std::uint64_t>(offset > 0 ? offset : 0) * places;
-  lower |= static_cast<std::uint64_t>(offset < 0 ? -offset : 0) * places;
+// An offset of pixel byte `byte` as an amount to add and one to take away.
+inline void SaturatingBytes(int offset, unsigned byte, std::uint32_t& raise, std::uint32_t& lower) {
+  raise |= static_cast<std::uint32_t>(offset > 0 ? offset : 0) << (8 * byte);
+  lower |= static_cast<std::uint32_t>(offset < 0 ? -offset : 0) << (8 * byte);
 }
-inline constexpr std::uint64_t kFirstBytes = 0x000001000001ull;
-inline constexpr std::uint64_t kMiddleBytes = 0x000100000100ull;
-inline constexpr std::uint64_t kThirdBytes = 0x010000010000ull;
 
 struct ChromaPair {
   std::uint8_t u = 0;
   std::uint8_t v = 0;
   // Only the formula gives the right bytes for this pair.
   bool by_formula = false;
-  std::array<std::int16_t, 3> offsets{};
-  // The offsets for two pixels side by side, bytes 0-2 and 3-5: a luma
-  // plus an offset clamped to 0..255 is the luma plus `raise`, then minus
-  // `lower`, each byte saturating, one of them 0.
-  std::uint64_t raise = 0;
-  std::uint64_t lower = 0;
+  // The offsets of a pixel's three bytes, bytes 0-2: a luma plus an offset
+  // clamped to 0..255 is the luma plus its byte of `raise`, then minus its
+  // byte of `lower`, each step saturating; one of the two is 0.
+  std::uint32_t raise = 0;
+  std::uint32_t lower = 0;
 
   // Inline, with the terms looked up: it runs for every pair of a page.
   static ChromaPair Of(std::uint8_t u, std::uint8_t v, const ChromaTerms& blue = BlueChromaTerms(),
@@ -93,20 +88,17 @@ struct ChromaPair {
     ChromaPair pair;
     pair.u = u;
     pair.v = v;
-    pair.offsets[0] = red[v].offset;
-    pair.offsets[2] = blue[u].offset;
     // The formula's middle byte subtracts the two products from the luma:
     // the constant added is minus their sum, a whole number of millionths.
     // Raised by 200 it is positive for every pair, so its floor is a
     // division, and it is whole where the division leaves nothing.
     const std::int32_t sum = blue[u].millionths + red[v].millionths;
     const auto raised = static_cast<std::uint32_t>(kMiddleRaise - sum);
-    pair.offsets[1] = static_cast<std::int16_t>(static_cast<std::int32_t>(raised / 1'000'000) - 200);
     // Zero is exact: adding it rounds nothing.
     pair.by_formula = red[v].by_formula || blue[u].by_formula || (raised % 1'000'000 == 0 && sum != 0);
     pair.raise = red[v].raise | blue[u].raise;
     pair.lower = red[v].lower | blue[u].lower;
-    SaturatingBytes(pair.offsets[1], kMiddleBytes, pair.raise, pair.lower);
+    SaturatingBytes(static_cast<int>(raised / 1'000'000) - 200, 1, pair.raise, pair.lower);
     return pair;
   }
   bool operator==(const ChromaPair& other) const { return u == other.u && v == other.v; }
@@ -115,22 +107,17 @@ struct ChromaPair {
   static constexpr std::int32_t kMiddleRaise = 200'000'000;
 };
 
-// A luma plus an offset, clamped to 0..255, at index luma + offset + 512:
-// offsets lie within -227..225, so every sum has its entry.
-inline constexpr std::array<std::uint8_t, 1024> kClampedLevels = [] {
-  std::array<std::uint8_t, 1024> levels{};
-  for (int index = 0; index < 1024; ++index) levels[index] = static_cast<std::uint8_t>(std::clamp(index - 512, 0, 255));
-  return levels;
-}();
-
 // The bytes ChromaToPixel gives for (y, pair.u, pair.v). Inline: it runs
 // for every pixel of a page.
 inline std::array<std::uint8_t, 3> ChromaPixel(std::uint8_t y, const ChromaPair& pair) {
   if (pair.by_formula) [[unlikely]] {
     return ChromaToPixel(y, pair.u, pair.v);
   }
-  const auto clamped = [y](int offset) { return kClampedLevels[static_cast<std::size_t>(y + offset + 512)]; };
-  return {clamped(pair.offsets[0]), clamped(pair.offsets[1]), clamped(pair.offsets[2])};
+  const auto level = [&pair, y](unsigned byte) {
+    const int raised = std::min(y + static_cast<int>((pair.raise >> (8 * byte)) & 0xFF), 255);
+    return static_cast<std::uint8_t>(std::max(raised - static_cast<int>((pair.lower >> (8 * byte)) & 0xFF), 0));
+  };
+  return {level(0), level(1), level(2)};
 }
 
 // The bytes of two pixels of one pair, (first_y, pair) in the low three
@@ -142,10 +129,11 @@ inline std::uint64_t ChromaPixelPair(std::uint8_t first_y, std::uint8_t second_y
     // Each luma three times, the pair's offsets added and taken away with
     // saturation, all six bytes in one register.
     const std::uint64_t lumas = first_y * 0x010101ull | second_y * 0x010101000000ull;
+    constexpr std::uint64_t kTwice = 0x1000001;
     const __m128i raised = _mm_adds_epu8(_mm_cvtsi64_si128(static_cast<long long>(lumas)),
-                                         _mm_cvtsi64_si128(static_cast<long long>(pair.raise)));
+                                         _mm_cvtsi64_si128(static_cast<long long>(pair.raise * kTwice)));
     return static_cast<std::uint64_t>(
-        _mm_cvtsi128_si64(_mm_subs_epu8(raised, _mm_cvtsi64_si128(static_cast<long long>(pair.lower)))));
+        _mm_cvtsi128_si64(_mm_subs_epu8(raised, _mm_cvtsi64_si128(static_cast<long long>(pair.lower * kTwice)))));
   }
 #endif
   const auto word = [&pair](std::uint8_t y) {

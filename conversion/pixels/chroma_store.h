@@ -68,6 +68,7 @@ class ChromaStore {
     std::uint32_t first_index;
     ChromaPair pair;
   };
+  static_assert(sizeof(Run) == 16, "kHeldChromaRuns counts on runs of 16 bytes");
   // Runs spilled in one piece.
   struct Block {
     std::uint64_t offset;
