@@ -16,9 +16,13 @@ void ChromaStore::Clear() {
   current_ = {};
   block_ = 0;
   cursor_ = 0;
+  next_run_start_ = kNoRun;
 }
 
-void ChromaStore::Rewind() { EnterBlock(0); }
+void ChromaStore::Rewind() {
+  EnterBlock(0);
+  next_run_start_ = NextRunStart();
+}
 
 void ChromaStore::SpillHeldRuns() {
   spilled_.resize(runs_.size() * kSpilledRunBytes);

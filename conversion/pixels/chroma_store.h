@@ -54,8 +54,11 @@ class ChromaStore {
   // The pair at `index`, zero chroma for one the even row never reached;
   // in `run_end` the first index that may hold another pair.
   const ChromaPair& Load(std::uint32_t index, std::uint64_t& run_end) {
-    while (index >= NextRunStart()) Advance();
-    run_end = NextRunStart();
+    while (index >= next_run_start_) {
+      Advance();
+      next_run_start_ = NextRunStart();
+    }
+    run_end = next_run_start_;
     return cursor_ < current_.size() ? current_[cursor_].pair : kUnstored;
   }
 
@@ -110,6 +113,7 @@ class ChromaStore {
   std::span<const Run> current_;
   std::size_t block_ = 0;
   std::size_t cursor_ = 0;
+  std::uint64_t next_run_start_ = kNoRun;  // NextRunStart(), kept
   bool failed_ = false;
 };
 
