@@ -153,8 +153,12 @@ TEST(HugePages, AChroma420RowOfBillionsOfPixelsConvertsInBoundedMemory) {
 
 // A row with more column pairs than memory holds runs of chroma: the odd
 // row reads what the even row spilled back from beside the bitmap.
+// Random digits repeat a pair's chroma one time in a hundred: an eighth
+// more pairs than memory holds runs still makes more runs.
+constexpr std::uint32_t kSpillingWidth = 2 * (kHeldChromaRuns + kHeldChromaRuns / 8) + 1;
+
 TEST(HugePages, AnOddRowWiderThanMemoryHoldsTakesItsChromaFromTheSpill) {
-  const std::uint32_t width = 2 * kHeldChromaRuns + 2 * 4099 + 1;
+  const std::uint32_t width = kSpillingWidth;
   testing::TempDir dir;
   const std::string page = dir.File("wide.html");
   const std::string text = testing::PageText(width, 3, testing::FormatByte(ColourMode::Chroma420, false),
@@ -171,6 +175,25 @@ TEST(HugePages, AnOddRowWiderThanMemoryHoldsTakesItsChromaFromTheSpill) {
   const testing::Bytes bitmap = testing::ReadFileBytes(dir.File("wide.bmp"));
   ASSERT_EQ(bitmap.size(), model->size());
   EXPECT_TRUE(bitmap == *model);
+}
+
+// A spill that takes nothing: a full disk beside the bitmap.
+class RefusingSpill : public BandSpill {
+ public:
+  bool Append(std::span<const std::uint8_t>, std::uint64_t&) override { return false; }
+  bool ReadAt(std::uint64_t, std::span<std::uint8_t>) override { return false; }
+};
+
+// Chroma the odd row would lack must fail the conversion, not leave it
+// grey.
+TEST(HugePages, ARowWhoseChromaCannotBeSpilledFailsToWrite) {
+  const std::uint32_t width = kSpillingWidth;
+  const std::string text = testing::PageText(width, 2, testing::FormatByte(ColourMode::Chroma420, false),
+                                             RandomDigits(std::size_t{width} * 3));
+  MemoryPage page(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  testing::MemoryOutput bitmap;
+  RefusingSpill spill;
+  EXPECT_EQ(ConvertPage(page, bitmap, BitmapLayout::Unpadded, {}, &spill).kind, PageOutcome::WriteFailed);
 }
 
 }  // namespace
