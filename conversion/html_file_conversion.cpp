@@ -29,7 +29,7 @@ void Describe(std::string& message, std::string_view text) noexcept {
 PageOutcome ConvertInto(OutputFormat format, PageSource& page, ReplacingFile& output, SpillFile& spill) {
   switch (format) {
     case OutputFormat::Bitmap: break;
-    case OutputFormat::UnpaddedBitmap: return ConvertPage(page, output, BitmapLayout::Unpadded);
+    case OutputFormat::UnpaddedBitmap: return ConvertPage(page, output, BitmapLayout::Unpadded, {}, &spill);
     case OutputFormat::Png: return ConvertPageToPng(page, output, &spill);
   }
   return ConvertPage(page, output);

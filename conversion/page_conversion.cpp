@@ -15,14 +15,28 @@ namespace quillet {
 
 namespace {
 
+// The spill file holds what a Chroma420 row stores beyond memory.
+class ChromaInSpill : public ChromaSpill {
+ public:
+  explicit ChromaInSpill(BandSpill& spill) : spill_(spill) {}
+  bool Append(std::span<const std::uint8_t> bytes, std::uint64_t& offset) override {
+    return spill_.Append(bytes, offset);
+  }
+  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override { return spill_.ReadAt(offset, into); }
+
+ private:
+  BandSpill& spill_;
+};
+
 // Carries each piece of the data section through expansion to the writer.
 class DataPipeline {
  public:
-  DataPipeline(const PageHeader& header, ByteSink& out) : packed_(header.packed), out_(out), writer_(header, out) {}
+  DataPipeline(const PageHeader& header, ByteSink& out, ChromaSpill* chroma_spill = nullptr)
+      : packed_(header.packed), out_(out), writer_(header, out, chroma_spill) {}
 
   // Once a write has failed, the rest of the page need not be expanded.
   void Take(std::span<const std::uint8_t> data) {
-    if (out_.failed()) return;
+    if (failed()) return;
     if (packed_) {
       ExpandRuns(data, expansion_, sequence_);
     } else {
@@ -30,6 +44,8 @@ class DataPipeline {
     }
   }
   void Finish() { sequence_.Flush(); }
+  // Whether the output or the writer's own spill failed.
+  bool failed() const { return out_.failed() || writer_.failed(); }
 
  private:
   bool packed_;
@@ -96,25 +112,30 @@ class BitmapOfPage : public PageSink {
 };
 
 // The unpadded bitmap: its header as soon as the page's is read, then
-// every pixel byte the writers make.
+// every pixel byte the writers make. Its rows may be billions of pixels
+// wide: what a Chroma420 row stores goes to `spill` beyond memory.
 class UnpaddedBitmapOfPage : public PageSink {
  public:
-  explicit UnpaddedBitmapOfPage(ByteOutput& bitmap) : out_(bitmap) {}
+  UnpaddedBitmapOfPage(ByteOutput& bitmap, BandSpill* spill) : out_(bitmap) {
+    if (spill != nullptr) chroma_spill_.emplace(*spill);
+  }
 
   void TakeHeader(const PageHeader& header) override {
     WriteBmpHeader(header.width, header.height, out_);
-    pipeline_.emplace(header, out_);
+    pipeline_.emplace(header, out_, chroma_spill_ ? &*chroma_spill_ : nullptr);
   }
   void TakeData(std::span<const std::uint8_t> data) override { pipeline_->Take(data); }
 
   // Whether every byte reached the output.
   PageOutcome Finish() {
     if (pipeline_) pipeline_->Finish();
-    return out_.Flush() ? PageOutcome{PageOutcome::Converted} : PageOutcome{PageOutcome::WriteFailed};
+    const bool written = out_.Flush() && !(pipeline_ && pipeline_->failed());
+    return written ? PageOutcome{PageOutcome::Converted} : PageOutcome{PageOutcome::WriteFailed};
   }
 
  private:
   ByteSink out_;
+  std::optional<ChromaInSpill> chroma_spill_;
   std::optional<DataPipeline> pipeline_;
 };
 
@@ -167,9 +188,10 @@ PageOutcome ConvertWith(PageSource& page, Sink& sink, const ReadOptions& options
 
 }  // namespace
 
-PageOutcome ConvertPage(PageSource& page, RewritableOutput& bitmap, BitmapLayout layout, const ReadOptions& options) {
+PageOutcome ConvertPage(PageSource& page, RewritableOutput& bitmap, BitmapLayout layout, const ReadOptions& options,
+                        BandSpill* spill) {
   if (layout == BitmapLayout::Unpadded) {
-    UnpaddedBitmapOfPage sink(bitmap);
+    UnpaddedBitmapOfPage sink(bitmap, spill);
     return ConvertWith(page, sink, options);
   }
   BitmapOfPage sink(bitmap);

@@ -35,9 +35,11 @@ struct PageOutcome {
 // bitmap by then: when the outcome is not Converted, what `bitmap` holds
 // is no bitmap, and the caller drops it (a ReplacingFile is simply not
 // committed). A standard bitmap shows the picture a PNG of the page shows,
-// and is refused where the PNG is; its header is written last.
+// and is refused where the PNG is; its header is written last. An
+// unpadded bitmap's rows may be far wider: what memory should not hold of
+// them goes to `spill`; without one, memory holds it all.
 PageOutcome ConvertPage(PageSource& page, RewritableOutput& bitmap, BitmapLayout layout = BitmapLayout::Standard,
-                        const ReadOptions& options = {});
+                        const ReadOptions& options = {}, BandSpill* spill = nullptr);
 
 // Writes the picture that the bitmap of `page` shows to `png`, as a PNG
 // as tall as the rows its data fills. A page whose picture a PNG cannot

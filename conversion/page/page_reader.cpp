@@ -92,13 +92,22 @@ inline std::uint8_t* BlockValues(const std::uint8_t* text, std::size_t block, st
 // lines: the commonest block by far. The line ends are all LF, or all
 // CR LF (kEndLength 2). The digits of a line are the low halves of the
 // bytes before its line end.
+enum class PlainPath { OneAtATime, Shuffles, Compression };
+
+PlainPath PlainPathFor(PlainLines plain_lines) {
+  if (plain_lines == PlainLines::OneAtATime || !ProcessorShufflesValues()) return PlainPath::OneAtATime;
+  if (plain_lines == PlainLines::AsTheProcessorAllows && ProcessorCompressesValues()) return PlainPath::Compression;
+  return PlainPath::Shuffles;
+}
+
 template <std::ptrdiff_t kEndLength>
 inline std::uint8_t* PlainBlockValues(const std::uint8_t* text, std::size_t block, std::uint64_t feeds,
-                                      std::ptrdiff_t& line_start, std::uint8_t* out, bool shuffles) {
-  if (shuffles) {
+                                      std::ptrdiff_t& line_start, std::uint8_t* out, PlainPath path) {
+  if (path != PlainPath::OneAtATime) {
     // The next line starts after the block's last line feed.
     if (feeds != 0) line_start = static_cast<std::ptrdiff_t>(block + 64 - std::countl_zero(feeds));
-    return ShuffledValues(text + block - (kEndLength - 1), feeds, out);
+    const std::uint8_t* const ends = text + block - (kEndLength - 1);
+    return path == PlainPath::Compression ? CompressedValues(ends, feeds, out) : ShuffledValues(ends, feeds, out);
   }
   // By line length. A block with a line longer than three characters
   // never gets here: the reader stops before it.
@@ -190,9 +199,11 @@ class PageScan {
   PageScan(PageSource& source, const ReadOptions& options)
       : source_(source),
         chunks_(source, options.chunk_size),
-        shuffles_(options.plain_lines == PlainLines::AsTheProcessorAllows && ProcessorShufflesValues()) {
-    // A value takes at least two bytes: its character and its line feed.
-    source.value_buffer().resize(chunks_.chunk_size() / 2 + kBlockBytes);
+        plain_path_(PlainPathFor(options.plain_lines)) {
+    // A value takes at least two bytes: its character and its line feed;
+    // a line begun in the last piece may add one. The ways of reading
+    // plain lines store whole registers beyond the last value.
+    source.value_buffer().resize(chunks_.chunk_size() / 2 + 2 * kBlockBytes);
   }
 
   // Calls on_values(span) with the values of each piece of the page, in
@@ -242,8 +253,8 @@ class PageScan {
     const BlockKind kind = KindOfBlock(text + block, valid, feeds, returns, line_starts_here, last_block_plain_);
     last_block_plain_ = kind != BlockKind::Other;
     switch (kind) {
-      case BlockKind::PlainLf: return PlainBlockValues<1>(text, block, feeds, line_start_, out, shuffles_);
-      case BlockKind::PlainCrLf: return PlainBlockValues<2>(text, block, feeds, line_start_, out, shuffles_);
+      case BlockKind::PlainLf: return PlainBlockValues<1>(text, block, feeds, line_start_, out, plain_path_);
+      case BlockKind::PlainCrLf: return PlainBlockValues<2>(text, block, feeds, line_start_, out, plain_path_);
       case BlockKind::Other: break;
     }
     return BlockValues(text, block, feeds, line_start_, out, empty_lines_);
@@ -251,7 +262,7 @@ class PageScan {
 
   PageSource& source_;
   PageChunks chunks_;
-  const bool shuffles_;
+  const PlainPath plain_path_;
   PageReading reading_;
   LineLengthCheck lengths_;
   std::uint64_t empty_lines_ = 0;

@@ -44,10 +44,11 @@ class PageSink {
   virtual void TakeData(std::span<const std::uint8_t> data) = 0;
 };
 
-// How blocks of nothing but digits and line ends are read: by byte
-// shuffles (shuffled_values.h) where the processor has them, or a line at
-// a time. Both give the same values.
-enum class PlainLines { AsTheProcessorAllows, OneAtATime };
+// How blocks of nothing but digits and line ends are read: by the widest
+// way the processor has (shuffled_values.h: a whole block compressed at
+// once, or byte shuffles sixteen bytes at a time), by the shuffles alone,
+// or a line at a time. All give the same values.
+enum class PlainLines { AsTheProcessorAllows, SixteenBytesAtATime, OneAtATime };
 
 // How a page is read. A conversion takes the defaults; tests and fuzzers
 // choose small chunks, whose seams fall all over a short page, and either

@@ -10,12 +10,14 @@ std::uint8_t TruncateToByte(double value) {
   return static_cast<std::uint8_t>(value);
 }
 
-ChromaTerms TermsOf(double middle_factor, double outer_factor) {
+ChromaTerms TermsOf(std::int32_t middle_millionths, double outer_factor, unsigned outer_byte) {
   ChromaTerms terms{};
   for (int value = 0; value < 256; ++value) {
-    const double difference = value - 128.0;
-    terms[value].product = middle_factor * difference;
-    terms[value].by_formula = !ChromaOffset(outer_factor * difference, terms[value].offset);
+    ChromaTerm& term = terms[value];
+    term.millionths = middle_millionths * (value - 128);
+    std::int16_t offset = 0;
+    term.by_formula = !ChromaOffset(outer_factor * (value - 128.0), offset);
+    SaturatingBytes(offset, outer_byte, term.raise, term.lower);
   }
   return terms;
 }
@@ -33,12 +35,12 @@ std::array<std::uint8_t, 3> ChromaToPixel(std::uint8_t y, std::uint8_t u, std::u
 }
 
 const ChromaTerms& BlueChromaTerms() {
-  static const ChromaTerms terms = TermsOf(0.344136, 1.772);
+  static const ChromaTerms terms = TermsOf(344'136, 1.772, 2);
   return terms;
 }
 
 const ChromaTerms& RedChromaTerms() {
-  static const ChromaTerms terms = TermsOf(0.714136, 1.402);
+  static const ChromaTerms terms = TermsOf(714'136, 1.402, 0);
   return terms;
 }
 

@@ -9,6 +9,11 @@
 // rounding could cross, is left to the double-precision formula itself.
 #pragma once
 
+#if defined(__x86_64__) || defined(_M_X64)
+#define QUILLET_SATURATES_BYTES 1
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -28,8 +33,8 @@ std::array<std::uint8_t, 3> ChromaToPixel(std::uint8_t y, std::uint8_t u, std::u
 // number that only the formula's own rounding can place. Zero is exact:
 // adding it rounds nothing.
 inline bool ChromaOffset(double constant, std::int16_t& offset) {
-  // The constants are multiples of 0.002, 0.004 or 0.000001 that are not
-  // whole, or whole numbers; double precision errs by less than 1e-12 on
+  // The constants are multiples of 0.002 or 0.004 that are not whole, or
+  // whole numbers; double precision errs by less than 1e-12 on
   // them and on a luma added to them. So anything closer than this to a
   // whole number is one.
   constexpr double kWhole = 1e-9;
@@ -45,24 +50,37 @@ inline bool ChromaOffset(double constant, std::int16_t& offset) {
   return true;
 }
 
-// What one chroma byte adds: its rounded product for the middle byte, and
-// the offset of the outer byte it alone decides.
+// What one chroma byte adds: its product for the middle byte, in
+// millionths (its factor has six decimals, so that is a whole number), and
+// the offset of the outer byte it alone decides, as saturating byte
+// additions (see ChromaPair::raise).
 struct ChromaTerm {
-  double product;
-  std::int16_t offset;
+  std::int32_t millionths;
   bool by_formula;
+  std::uint32_t raise;
+  std::uint32_t lower;
 };
 using ChromaTerms = std::array<ChromaTerm, 256>;
 // U's terms (0.344136 and 1.772) and V's terms (0.714136 and 1.402).
 const ChromaTerms& BlueChromaTerms();
 const ChromaTerms& RedChromaTerms();
 
+// An offset of pixel byte `byte` as an amount to add and one to take away.
+inline void SaturatingBytes(int offset, unsigned byte, std::uint32_t& raise, std::uint32_t& lower) {
+  raise |= static_cast<std::uint32_t>(offset > 0 ? offset : 0) << (8 * byte);
+  lower |= static_cast<std::uint32_t>(offset < 0 ? -offset : 0) << (8 * byte);
+}
+
 struct ChromaPair {
   std::uint8_t u = 0;
   std::uint8_t v = 0;
   // Only the formula gives the right bytes for this pair.
   bool by_formula = false;
-  std::array<std::int16_t, 3> offsets{};
+  // The offsets of a pixel's three bytes, bytes 0-2: a luma plus an offset
+  // clamped to 0..255 is the luma plus its byte of `raise`, then minus its
+  // byte of `lower`, each step saturating; one of the two is 0.
+  std::uint32_t raise = 0;
+  std::uint32_t lower = 0;
 
   // Inline, with the terms looked up: it runs for every pair of a page.
   static ChromaPair Of(std::uint8_t u, std::uint8_t v, const ChromaTerms& blue = BlueChromaTerms(),
@@ -70,24 +88,24 @@ struct ChromaPair {
     ChromaPair pair;
     pair.u = u;
     pair.v = v;
-    pair.offsets[0] = red[v].offset;
-    pair.offsets[2] = blue[u].offset;
-    // The formula's middle byte subtracts the two rounded products from
-    // the luma; their sum, taken back, is the constant added.
-    pair.by_formula = red[v].by_formula || blue[u].by_formula ||
-                      !ChromaOffset(-blue[u].product - red[v].product, pair.offsets[1]);
+    // The formula's middle byte subtracts the two products from the luma:
+    // the constant added is minus their sum, a whole number of millionths.
+    // Raised by 200 it is positive for every pair, so its floor is a
+    // division, and it is whole where the division leaves nothing.
+    const std::int32_t sum = blue[u].millionths + red[v].millionths;
+    const auto raised = static_cast<std::uint32_t>(kMiddleRaise - sum);
+    // Zero is exact: adding it rounds nothing.
+    pair.by_formula = red[v].by_formula || blue[u].by_formula || (raised % 1'000'000 == 0 && sum != 0);
+    pair.raise = red[v].raise | blue[u].raise;
+    pair.lower = red[v].lower | blue[u].lower;
+    SaturatingBytes(static_cast<int>(raised / 1'000'000) - 200, 1, pair.raise, pair.lower);
     return pair;
   }
   bool operator==(const ChromaPair& other) const { return u == other.u && v == other.v; }
-};
 
-// A luma plus an offset, clamped to 0..255, at index luma + offset + 512:
-// offsets lie within -227..225, so every sum has its entry.
-inline constexpr std::array<std::uint8_t, 1024> kClampedLevels = [] {
-  std::array<std::uint8_t, 1024> levels{};
-  for (int index = 0; index < 1024; ++index) levels[index] = static_cast<std::uint8_t>(std::clamp(index - 512, 0, 255));
-  return levels;
-}();
+ private:
+  static constexpr std::int32_t kMiddleRaise = 200'000'000;
+};
 
 // The bytes ChromaToPixel gives for (y, pair.u, pair.v). Inline: it runs
 // for every pixel of a page.
@@ -95,8 +113,34 @@ inline std::array<std::uint8_t, 3> ChromaPixel(std::uint8_t y, const ChromaPair&
   if (pair.by_formula) [[unlikely]] {
     return ChromaToPixel(y, pair.u, pair.v);
   }
-  const auto clamped = [y](int offset) { return kClampedLevels[static_cast<std::size_t>(y + offset + 512)]; };
-  return {clamped(pair.offsets[0]), clamped(pair.offsets[1]), clamped(pair.offsets[2])};
+  const auto level = [&pair, y](unsigned byte) {
+    const int raised = std::min(y + static_cast<int>((pair.raise >> (8 * byte)) & 0xFF), 255);
+    return static_cast<std::uint8_t>(std::max(raised - static_cast<int>((pair.lower >> (8 * byte)) & 0xFF), 0));
+  };
+  return {level(0), level(1), level(2)};
+}
+
+// The bytes of two pixels of one pair, (first_y, pair) in the low three
+// bytes of the word and (second_y, pair) in the next three, as ChromaPixel
+// gives them. Inline: it runs for every two pixels of a page.
+inline std::uint64_t ChromaPixelPair(std::uint8_t first_y, std::uint8_t second_y, const ChromaPair& pair) {
+#if QUILLET_SATURATES_BYTES
+  if (!pair.by_formula) [[likely]] {
+    // Each luma three times, the pair's offsets added and taken away with
+    // saturation, all six bytes in one register.
+    const std::uint64_t lumas = first_y * 0x010101ull | second_y * 0x010101000000ull;
+    constexpr std::uint64_t kTwice = 0x1000001;
+    const __m128i raised = _mm_adds_epu8(_mm_cvtsi64_si128(static_cast<long long>(lumas)),
+                                         _mm_cvtsi64_si128(static_cast<long long>(pair.raise * kTwice)));
+    return static_cast<std::uint64_t>(
+        _mm_cvtsi128_si64(_mm_subs_epu8(raised, _mm_cvtsi64_si128(static_cast<long long>(pair.lower * kTwice)))));
+  }
+#endif
+  const auto word = [&pair](std::uint8_t y) {
+    const std::array<std::uint8_t, 3> pixel = ChromaPixel(y, pair);
+    return pixel[0] | (std::uint64_t{pixel[1]} << 8) | (std::uint64_t{pixel[2]} << 16);
+  };
+  return word(first_y) | (word(second_y) << 24);
 }
 
 }  // namespace quillet

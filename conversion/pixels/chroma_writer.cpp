@@ -42,7 +42,7 @@ std::uint8_t* StorePixel(std::uint8_t* to, std::uint8_t y, const ChromaPair& chr
 // Needs room for 8 bytes.
 std::uint8_t* StorePixelPair(std::uint8_t* to, std::uint8_t first_y, std::uint8_t second_y,
                              const ChromaPair& chroma) {
-  return StoreBytes(to, PixelWord(first_y, chroma) | (std::uint64_t{PixelWord(second_y, chroma)} << 24), 6);
+  return StoreBytes(to, ChromaPixelPair(first_y, second_y, chroma), 6);
 }
 
 void EndRow(Chroma420Row& row) {
@@ -98,8 +98,9 @@ std::size_t WriteEvenPairs(std::span<const std::uint8_t> sequence, std::size_t a
 // hold them; run by run of the chroma the even row stored.
 std::size_t WriteOddRow(std::span<const std::uint8_t> sequence, std::size_t at, ByteSink& out,
                         std::uint32_t width, Chroma420Row& row) {
-  const std::span<std::uint8_t> room = out.Room(4);
-  const std::size_t pixels = std::min<std::size_t>({width - row.column, sequence.size() - at, (room.size() - 1) / 3});
+  // A pixel pair's store writes 8 bytes.
+  const std::span<std::uint8_t> room = out.Room(8);
+  const std::size_t pixels = std::min<std::size_t>({width - row.column, sequence.size() - at, (room.size() - 2) / 3});
   std::uint8_t* to = room.data();
   const std::uint8_t* luma = sequence.data() + at;
   std::uint64_t column = row.column;
@@ -107,8 +108,12 @@ std::size_t WriteOddRow(std::span<const std::uint8_t> sequence, std::size_t at, 
   while (column < last) {
     std::uint64_t run_end;
     const ChromaPair chroma = row.store.Load(static_cast<std::uint32_t>(column / 2), run_end);
-    for (const std::uint64_t stop = std::min(last, 2 * run_end); column < stop; ++column) {
+    // Any two pixels of a run share its chroma.
+    const std::uint64_t stop = std::min(last, 2 * run_end);
+    for (; column + 2 <= stop; column += 2, luma += 2) to = StorePixelPair(to, luma[0], luma[1], chroma);
+    if (column < stop) {
       to = StorePixel(to, *luma++, chroma);
+      ++column;
     }
   }
   out.Advance(pixels * 3);

@@ -10,45 +10,12 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "conversion/pixels/byte_sink.h"
 #include "conversion/pixels/chroma_pair.h"
+#include "conversion/pixels/chroma_store.h"
 
 namespace quillet {
-
-// The chroma of the last even row, by column pair. Kept as runs of equal
-// values, so that its size follows what the page's data holds rather than
-// what its width claims.
-class ChromaStore {
- public:
-  void Clear() { runs_.clear(); }
-  // Pairs arrive in increasing order along an even row.
-  void Store(std::uint32_t index, const ChromaPair& pair) {
-    if (!runs_.empty() && runs_.back().pair == pair) return;
-    runs_.push_back({index, pair});
-  }
-  // Back to the row start: an odd row asks for pairs in increasing order.
-  void Rewind() { cursor_ = 0; }
-  // The pair at `index`, zero chroma for one the even row never reached;
-  // in `run_end` the first index that may hold another pair.
-  const ChromaPair& Load(std::uint32_t index, std::uint64_t& run_end) {
-    run_end = std::uint64_t{1} << 32;
-    if (runs_.empty()) return kUnstored;
-    while (cursor_ + 1 < runs_.size() && runs_[cursor_ + 1].first_index <= index) ++cursor_;
-    if (cursor_ + 1 < runs_.size()) run_end = runs_[cursor_ + 1].first_index;
-    return runs_[cursor_].pair;
-  }
-
- private:
-  struct Run {
-    std::uint32_t first_index;
-    ChromaPair pair;
-  };
-  static inline const ChromaPair kUnstored = ChromaPair::Of(0, 0);
-  std::vector<Run> runs_;
-  std::size_t cursor_ = 0;
-};
 
 // Where a Chroma420 page stands between two pieces of its byte sequence.
 struct Chroma420Row {

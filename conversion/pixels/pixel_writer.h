@@ -19,8 +19,14 @@ namespace quillet {
 
 class PixelWriter : public SequenceWriter {
  public:
-  PixelWriter(const PageHeader& header, ByteSink& out) : header_(header), out_(out) {}
+  // A Chroma420 row's stored chroma beyond what memory holds goes to
+  // `chroma_spill`; without one, memory holds it all.
+  PixelWriter(const PageHeader& header, ByteSink& out, ChromaSpill* chroma_spill = nullptr)
+      : header_(header), out_(out), chroma_row_{.store = ChromaStore(chroma_spill)} {}
   void Write(std::span<const std::uint8_t> piece) override;
+  // Whether pixels were lost although the sink took every byte: the
+  // stored chroma could not be spilled or read back.
+  bool failed() const { return chroma_row_.store.failed(); }
 
  private:
   PageHeader header_;

@@ -186,9 +186,9 @@ TEST(PageReader, SmallChunksReadAsOneChunk) {
   }
 }
 
-// Blocks of nothing but digits and line ends go the quick way: by byte
-// shuffles where the processor has them, else a line at a time. Both must
-// give every value, with any spelling of one to three digits, wherever the
+// Blocks of nothing but digits and line ends go the quick way: compressed
+// a block at once or by byte shuffles where the processor has them, else
+// a line at a time. All must give every value, with any spelling of one to three digits, wherever the
 // lines fall against the blocks and chunks.
 TEST(PageReader, PlainLinesReadAlikeByShufflesAndOneAtATime) {
   std::mt19937 random(1215);
@@ -207,10 +207,10 @@ TEST(PageReader, PlainLinesReadAlikeByShufflesAndOneAtATime) {
     for (std::size_t shift : {0, 1, 2, 3, 31, 62, 63}) {
       const std::string shifted = std::string(shift, '\n') + text;
       for (std::size_t chunk : {64, 192, 4096, 128 * 1024}) {
-        for (PlainLines plain_lines : {PlainLines::AsTheProcessorAllows, PlainLines::OneAtATime}) {
-          const bool shuffles = plain_lines == PlainLines::AsTheProcessorAllows;
+        for (PlainLines plain_lines :
+             {PlainLines::AsTheProcessorAllows, PlainLines::SixteenBytesAtATime, PlainLines::OneAtATime}) {
           SCOPED_TRACE(::testing::Message() << "end " << (line_end[0] == '\r' ? "CR LF" : "LF") << ", shift " << shift
-                                            << ", chunk " << chunk << ", shuffles " << shuffles);
+                                            << ", chunk " << chunk << ", way " << static_cast<int>(plain_lines));
           MemoryPage page(BytesOf(shifted));
           ASSERT_EQ(Read(page, {.chunk_size = chunk, .plain_lines = plain_lines}).data, expected);
         }

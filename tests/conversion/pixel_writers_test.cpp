@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include "conversion/pixels/chroma_store.h"
 #include "conversion/pixels/chroma_writer.h"
 #include "tests/support/capture_pages.h"
 
@@ -117,9 +120,111 @@ TEST(ChromaStore, LoadsWhatAnEvenRowStored) {
   EXPECT_EQ(store.Load(3, run_end), ChromaPair::Of(9, 9));
 }
 
-// The writer works a pair's chroma out once and adds it to each luma; the
-// double-precision formula stays the definition, so every (Y, U, V) must
-// give its bytes.
+// Spilled runs kept in memory, or refused from `fail_after` appends on.
+class MemoryChromaSpill : public ChromaSpill {
+ public:
+  bool Append(std::span<const std::uint8_t> bytes, std::uint64_t& offset) override {
+    if (appends++ >= fail_after) return false;
+    offset = kept.size();
+    kept.insert(kept.end(), bytes.begin(), bytes.end());
+    return true;
+  }
+  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
+    if (offset > kept.size() || into.size() > kept.size() - offset) return false;
+    std::copy_n(kept.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
+    return true;
+  }
+  Bytes kept;
+  std::size_t appends = 0;
+  std::size_t fail_after = SIZE_MAX;
+};
+
+// Pairs that change at most column pairs and repeat at some.
+std::vector<ChromaPair> PairsOfARow(std::uint32_t count) {
+  std::vector<ChromaPair> pairs;
+  for (std::uint32_t index = 0; index < count; ++index) {
+    const auto value = static_cast<std::uint8_t>(index % 7 == 3 ? index - 1 : index);
+    pairs.push_back(ChromaPair::Of(value, static_cast<std::uint8_t>(value * 3)));
+  }
+  return pairs;
+}
+
+TEST(ChromaStore, ReadsSpilledRunsBackInOrderAcrossRows) {
+  MemoryChromaSpill spill;
+  ChromaStore store(&spill, 4);
+  for (const std::uint32_t pairs : {23u, 4u, 9u}) {
+    SCOPED_TRACE(pairs);
+    const std::vector<ChromaPair> stored = PairsOfARow(pairs);
+    store.Clear();
+    for (std::uint32_t index = 0; index < pairs; ++index) store.Store(index, stored[index]);
+    store.Rewind();
+    std::uint64_t run_end = 0;
+    for (std::uint32_t index = 0; index < pairs; ++index) {
+      ASSERT_EQ(store.Load(index, run_end), stored[index]) << index;
+      EXPECT_GT(run_end, index);
+      // A run claims no pair that differs from its own.
+      for (std::uint64_t later = index + 1; later < std::min<std::uint64_t>(run_end, pairs); ++later) {
+        EXPECT_EQ(stored[later], stored[index]) << index << " runs to " << run_end;
+      }
+    }
+    // Beyond the row's last pair the last run goes on.
+    EXPECT_EQ(store.Load(pairs + 5, run_end), stored.back());
+    EXPECT_EQ(run_end, std::uint64_t{1} << 32);
+  }
+  EXPECT_FALSE(store.failed());
+  EXPECT_GT(spill.appends, 4u) << "the rows of 23 and 9 pairs must have spilled";
+}
+
+TEST(ChromaStore, ASpillThatFailsIsReported) {
+  MemoryChromaSpill spill;
+  spill.fail_after = 1;
+  ChromaStore store(&spill, 2);
+  const std::vector<ChromaPair> stored = PairsOfARow(12);
+  for (std::uint32_t index = 0; index < stored.size(); ++index) store.Store(index, stored[index]);
+  EXPECT_TRUE(store.failed());
+  store.Rewind();
+  std::uint64_t run_end = 0;
+  for (std::uint32_t index = 0; index < stored.size(); index += 3) store.Load(index, run_end);
+  EXPECT_TRUE(store.failed());
+}
+
+// What WriteChroma420 makes of `sequence` in pieces of `piece_size`, with
+// `held_runs` runs of chroma in memory and the rest spilled.
+Bytes WriteChroma(const Bytes& sequence, std::uint32_t width, std::size_t piece_size, std::size_t held_runs,
+                  MemoryChromaSpill& spill) {
+  testing::MemoryOutput output;
+  ByteSink sink(output, 64);
+  Chroma420Row row{.store = ChromaStore(&spill, held_runs)};
+  for (std::size_t at = 0; at < sequence.size(); at += piece_size) {
+    WriteChroma420(std::span(sequence.data() + at, std::min(piece_size, sequence.size() - at)), sink, width, row);
+  }
+  sink.Flush();
+  EXPECT_FALSE(row.store.failed());
+  return output.written;
+}
+
+TEST(ChromaWriter, SpilledChromaGivesTheSameRowsAsChromaHeldInMemory) {
+  Bytes sequence = testing::Ramp(6000);
+  // Stretches of one chroma, so that runs hold several pairs.
+  for (std::size_t at = 1000; at < 3000; ++at) sequence[at] = static_cast<std::uint8_t>(at / 40);
+  for (const std::uint32_t width : {1u, 2u, 7u, 64u, 301u, 1000u}) {
+    SCOPED_TRACE(width);
+    MemoryChromaSpill unused;
+    const Bytes held = WriteChroma(sequence, width, 1 << 16, SIZE_MAX, unused);
+    ASSERT_EQ(unused.appends, 0u);
+    for (const std::size_t piece_size : {std::size_t{1}, std::size_t{5}, std::size_t{1} << 16}) {
+      MemoryChromaSpill spill;
+      EXPECT_EQ(WriteChroma(sequence, width, piece_size, 3, spill), held) << "pieces of " << piece_size;
+      if (width >= 64) {
+        EXPECT_GT(spill.appends, 0u);
+      }
+    }
+  }
+}
+
+// The writer works a pair's chroma out once and adds it to each luma, one
+// pixel at a time or two side by side; the double-precision formula stays
+// the definition, so every (Y, U, V) must give its bytes either way.
 TEST(ChromaPair, GivesTheFormulasBytesForEveryLumaAndChroma) {
   std::uint64_t mismatches = 0;
   for (unsigned u = 0; u < 256; ++u) {
@@ -127,7 +232,14 @@ TEST(ChromaPair, GivesTheFormulasBytesForEveryLumaAndChroma) {
       const ChromaPair pair = ChromaPair::Of(static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(v));
       for (unsigned y = 0; y < 256; ++y) {
         const auto luma = static_cast<std::uint8_t>(y);
-        if (ChromaPixel(luma, pair) == ChromaToPixel(luma, pair.u, pair.v)) continue;
+        const std::array<std::uint8_t, 3> pixel = ChromaToPixel(luma, pair.u, pair.v);
+        // Each luma is the first and the second of a pair of pixels once.
+        const std::uint64_t pixels = ChromaPixelPair(luma, static_cast<std::uint8_t>(255 - y), pair);
+        const std::uint64_t pixel_bytes = pixel[0] | (std::uint64_t{pixel[1]} << 8) | (std::uint64_t{pixel[2]} << 16);
+        if (ChromaPixel(luma, pair) == pixel && (pixels & 0xFFFFFF) == pixel_bytes &&
+            (ChromaPixelPair(static_cast<std::uint8_t>(255 - y), luma, pair) >> 24) == pixel_bytes) {
+          continue;
+        }
         if (++mismatches <= 5) ADD_FAILURE() << "Y " << y << " U " << u << " V " << v;
       }
     }

@@ -81,6 +81,41 @@ TEST(RunExpansion, LongStretchesAcrossPieces) {
   }
 }
 
+// The rules a byte at a time, as plainly as they read.
+Bytes ExpandPlainly(const Bytes& buffer) {
+  Bytes expanded;
+  std::size_t at = 0;
+  while (at < buffer.size()) {
+    expanded.push_back(buffer[at]);
+    if (at + 1 < buffer.size() && buffer[at + 1] == buffer[at]) {
+      expanded.push_back(buffer[at + 1]);
+      if (at + 2 < buffer.size()) expanded.insert(expanded.end(), buffer[at + 2], buffer[at]);
+      at += 3;
+    } else {
+      at += 1;
+    }
+  }
+  return expanded;
+}
+
+// Pairs anywhere in 64-byte blocks and across them, as few values make
+// them: every piece size must expand as the plain rules do.
+TEST(RunExpansion, AgreesWithThePlainRulesOnPairsEverywhere) {
+  std::uint32_t state = 3;
+  for (const unsigned values : {2u, 3u, 5u, 40u, 256u}) {
+    Bytes buffer;
+    for (int i = 0; i < 3000; ++i) {
+      state = state * 1'103'515'245u + 12'345u;
+      buffer.push_back(static_cast<std::uint8_t>((state >> 16) % values));
+    }
+    const Bytes expanded = ExpandPlainly(buffer);
+    for (std::size_t piece : {1, 2, 3, 63, 64, 65, 127, 1000, 4096}) {
+      SCOPED_TRACE(::testing::Message() << values << " values, pieces of " << piece);
+      EXPECT_EQ(Expand(buffer, piece), expanded);
+    }
+  }
+}
+
 TEST(RunExpansion, LongExpansionsArriveInBoundedPieces) {
   struct Largest : SequenceWriter {
     void Write(std::span<const std::uint8_t> piece) override {

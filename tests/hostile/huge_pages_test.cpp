@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "conversion/page/capture_page.h"
 #include "conversion/html_file_conversion.h"
+#include "conversion/pixels/chroma_writer.h"
 #include "tests/hostile/large_files.h"
 #include "tests/hostile/sanitized_build.h"
 #include "tests/support/capture_pages.h"
 #include "tests/support/child_process.h"
+#include "tests/support/page_model.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillet {
@@ -95,6 +98,102 @@ TEST(HugePages, APngOfNoiseConvertsInBoundedMemory) {
   std::printf("noise page as PNG: %llu pixel bytes, peak RSS %ld KB\n",
               static_cast<unsigned long long>(repeats * 256 * 1024), run.peak_rss_kb);
   EXPECT_LT(run.peak_rss_kb, kMemoryCeilingKb);
+}
+
+// Single digits, 0 to 9, changing from one value to the next: nearly
+// every column pair of a Chroma420 row gets a chroma of its own.
+testing::Bytes RandomDigits(std::size_t count) {
+  testing::Bytes digits;
+  std::uint32_t state = 11;
+  for (std::size_t value = 0; value < count; ++value) {
+    state = state * 1'103'515'245u + 12'345u;
+    digits.push_back(static_cast<std::uint8_t>((state >> 16) % 10));
+  }
+  return digits;
+}
+
+std::string LinesOf(const testing::Bytes& values) {
+  std::string text;
+  for (const std::uint8_t value : values) text += std::to_string(value) + "\n";
+  return text;
+}
+
+// The widest row a header can claim: an unpadded bitmap shows it, and its
+// even row never ends, however long the page. What it stores for the odd
+// row must not grow with the page.
+TEST(HugePages, AChroma420RowOfBillionsOfPixelsConvertsInBoundedMemory) {
+  constexpr std::uint32_t kWidest = 0xFFFFFFFFu;
+  testing::TempDir dir;
+  const std::string page = dir.File("wide.html");
+  // 40 MB of page, 20 million values; a unit of whole column pairs, so
+  // that every repeat makes the same pixels. A tenth under the sanitizer.
+  const testing::Bytes unit = RandomDigits(1 << 19);
+  const std::uint64_t repeats = testing::kAddressSanitizer ? 4 : 40;
+  testing::WriteRepeated(page, testing::PageText(kWidest, 2, testing::FormatByte(ColourMode::Chroma420, false), {}),
+                         LinesOf(unit), repeats);
+
+  const testing::ChildRun run = testing::RunInChild([&](std::string& report) {
+    return ConvertHtmlFile(page, report, OutputFormat::UnpaddedBitmap) ? 0 : 1;
+  });
+
+  ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+  EXPECT_EQ(run.report, "Converted HTML-file successfully to " + dir.File("wide.bmp") + ".");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"wide.bmp", "wide.html"}));
+  testing::MemoryOutput unit_pixels;
+  ByteSink sink(unit_pixels);
+  Chroma420Row row;
+  WriteChroma420(unit, sink, kWidest, row);
+  sink.Flush();
+  EXPECT_TRUE(testing::IsRepeated(dir.File("wide.bmp"), testing::BmpHeader(kWidest, 2), unit_pixels.written, repeats));
+  std::printf("Chroma420 page of width %u: %llu values, peak RSS %ld KB\n", kWidest,
+              static_cast<unsigned long long>(repeats * unit.size()), run.peak_rss_kb);
+  if (testing::kAddressSanitizer) GTEST_SKIP() << kAsanMemory;
+  EXPECT_LT(run.peak_rss_kb, kMemoryCeilingKb);
+}
+
+// A row with more column pairs than memory holds runs of chroma: the odd
+// row reads what the even row spilled back from beside the bitmap.
+// Random digits repeat a pair's chroma one time in a hundred: an eighth
+// more pairs than memory holds runs still makes more runs.
+constexpr std::uint32_t kSpillingWidth = 2 * (kHeldChromaRuns + kHeldChromaRuns / 8) + 1;
+
+TEST(HugePages, AnOddRowWiderThanMemoryHoldsTakesItsChromaFromTheSpill) {
+  const std::uint32_t width = kSpillingWidth;
+  testing::TempDir dir;
+  const std::string page = dir.File("wide.html");
+  const std::string text = testing::PageText(width, 3, testing::FormatByte(ColourMode::Chroma420, false),
+                                             RandomDigits(std::size_t{width} * 3 + 1000));
+  testing::WriteFileBytes(page, text);
+  std::istringstream model_page(text);
+  const std::optional<testing::Bytes> model = model::ConvertStream(model_page, BitmapLayout::Unpadded);
+  ASSERT_TRUE(model.has_value());
+
+  std::string report;
+  EXPECT_TRUE(ConvertHtmlFile(page, report, OutputFormat::UnpaddedBitmap)) << report;
+
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"wide.bmp", "wide.html"}));
+  const testing::Bytes bitmap = testing::ReadFileBytes(dir.File("wide.bmp"));
+  ASSERT_EQ(bitmap.size(), model->size());
+  EXPECT_TRUE(bitmap == *model);
+}
+
+// A spill that takes nothing: a full disk beside the bitmap.
+class RefusingSpill : public BandSpill {
+ public:
+  bool Append(std::span<const std::uint8_t>, std::uint64_t&) override { return false; }
+  bool ReadAt(std::uint64_t, std::span<std::uint8_t>) override { return false; }
+};
+
+// Chroma the odd row would lack must fail the conversion, not leave it
+// grey.
+TEST(HugePages, ARowWhoseChromaCannotBeSpilledFailsToWrite) {
+  const std::uint32_t width = kSpillingWidth;
+  const std::string text = testing::PageText(width, 2, testing::FormatByte(ColourMode::Chroma420, false),
+                                             RandomDigits(std::size_t{width} * 3));
+  MemoryPage page(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  testing::MemoryOutput bitmap;
+  RefusingSpill spill;
+  EXPECT_EQ(ConvertPage(page, bitmap, BitmapLayout::Unpadded, {}, &spill).kind, PageOutcome::WriteFailed);
 }
 
 }  // namespace

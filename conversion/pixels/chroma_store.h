@@ -1,0 +1,120 @@
+// The chroma an even row of a Chroma420 page stores for the odd row after
+// it, by column pair.
+//
+// A row may be as wide as 2^32 - 1 pixels where the bitmap is unpadded, so
+// what an even row stores is bounded in memory: beyond kHeldChromaRuns runs
+// they go to a spill, a file beside the output, and the odd row reads them
+// back in order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "conversion/pixels/chroma_pair.h"
+
+namespace quillet {
+
+// Where the runs memory should not hold go: a file, or memory in tests.
+class ChromaSpill {
+ public:
+  virtual ~ChromaSpill() = default;
+  // Appends `bytes` and says where they start. False when they cannot be
+  // kept.
+  virtual bool Append(std::span<const std::uint8_t> bytes, std::uint64_t& offset) = 0;
+  // Reads back exactly `into.size()` bytes from `offset`.
+  virtual bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
+};
+
+// Runs held in memory at once: 8 MB of them, and as many again while an
+// odd row reads spilled ones back, with 3 MB to pass them through. A row a standard bitmap or a PNG may
+// show (a million pixels) has fewer column pairs, so only an unpadded
+// bitmap ever spills.
+inline constexpr std::size_t kHeldChromaRuns = std::size_t{1} << 19;
+
+// Kept as runs of equal values, so that its size follows what the page's
+// data holds rather than what its width claims.
+class ChromaStore {
+ public:
+  // Without a spill, memory holds every run.
+  explicit ChromaStore(ChromaSpill* spill = nullptr, std::size_t held_runs = kHeldChromaRuns)
+      : spill_(spill), held_runs_(held_runs) {}
+
+  // For the next even row.
+  void Clear();
+  // Pairs arrive in increasing order along an even row.
+  void Store(std::uint32_t index, const ChromaPair& pair) {
+    if (!runs_.empty() && runs_.back().pair == pair) return;
+    if (runs_.size() == held_runs_ && spill_ != nullptr) SpillHeldRuns();
+    runs_.push_back({index, pair});
+  }
+  // Back to the row start: an odd row asks for pairs in increasing order.
+  void Rewind();
+  // The pair at `index`, zero chroma for one the even row never reached;
+  // in `run_end` the first index that may hold another pair.
+  const ChromaPair& Load(std::uint32_t index, std::uint64_t& run_end) {
+    while (index >= next_run_start_) {
+      Advance();
+      next_run_start_ = NextRunStart();
+    }
+    run_end = next_run_start_;
+    return cursor_ < current_.size() ? current_[cursor_].pair : kUnstored;
+  }
+
+  // Whether the spill failed to keep or give back runs: the odd row then
+  // lacks its chroma, and the conversion has failed.
+  bool failed() const { return failed_; }
+
+ private:
+  struct Run {
+    std::uint32_t first_index;
+    ChromaPair pair;
+  };
+  static_assert(sizeof(Run) == 16, "kHeldChromaRuns counts on runs of 16 bytes");
+  // Runs spilled in one piece.
+  struct Block {
+    std::uint64_t offset;
+    std::uint32_t first_index;
+    std::size_t runs;
+  };
+  static constexpr std::uint64_t kNoRun = std::uint64_t{1} << 32;
+  static inline const ChromaPair kUnstored = ChromaPair::Of(0, 0);
+
+  void SpillHeldRuns();
+  // The first index of the run after the cursor, in this block or the next.
+  std::uint64_t NextRunStart() const {
+    if (cursor_ + 1 < current_.size()) return current_[cursor_ + 1].first_index;
+    if (block_ < blocks_.size()) {
+      return block_ + 1 < blocks_.size() ? blocks_[block_ + 1].first_index
+                                         : (runs_.empty() ? kNoRun : runs_.front().first_index);
+    }
+    return kNoRun;
+  }
+  void Advance() {
+    if (cursor_ + 1 < current_.size()) {
+      ++cursor_;
+    } else {
+      EnterBlock(block_ + 1);
+    }
+  }
+  // Makes the cursor the first run of spilled block `block`, or of the
+  // runs held in memory after the last one.
+  void EnterBlock(std::size_t block);
+
+  ChromaSpill* const spill_;
+  const std::size_t held_runs_;
+  std::vector<Run> runs_;  // the runs after the last spilled block
+  std::vector<Block> blocks_;
+  std::vector<Run> read_back_;  // one spilled block, while an odd row needs it
+  std::vector<std::uint8_t> spilled_;  // one block's runs as the spill holds them
+  // Where an odd row stands: run `cursor_` of `current_`, which is spilled
+  // block `block_` or, past the last one, the runs held in memory.
+  std::span<const Run> current_;
+  std::size_t block_ = 0;
+  std::size_t cursor_ = 0;
+  std::uint64_t next_run_start_ = kNoRun;  // NextRunStart(), kept
+  bool failed_ = false;
+};
+
+}  // namespace quillet
