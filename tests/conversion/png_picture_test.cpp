@@ -86,11 +86,10 @@ TEST(PngPicture, HoldsNoMoreThanTheDataFillsNorTheHeaderClaims) {
   EXPECT_EQ(bomb.rows(), rows);
 }
 
-// Bands beyond both shares of memory go to the spill file, which leaves
-// nothing behind, and come back in order, named or not: band 0 is kept as
-// it is; the noise of band 1, which deflate cannot shrink, fills the
-// memory for deflated bands; the gradients of bands 2, 3 and 5 are spilled
-// deflated, the noise of band 4 as it is; band 6 is still being filled.
+// Bands beyond the memory for bands kept as they are go to the spill
+// file as they are, which leaves nothing behind, and come back in order,
+// named or not: band 0 is kept, bands 1 to 5, noise and gradients, are
+// spilled; band 6 is still being filled.
 TEST(PngPicture, SpillsBandsBeyondItsMemoryAndGivesThemBack) {
   constexpr std::uint32_t kWidth = 1000;
   constexpr std::size_t kBand = 349 * kWidth * 3;  // the rows of a band at this width
@@ -106,10 +105,10 @@ TEST(PngPicture, SpillsBandsBeyondItsMemoryAndGivesThemBack) {
     PageFolder folder;
     ASSERT_EQ(folder.Open(dir.File("x.html")), PageOpen::Opened);
     SpillFile spill(folder, "x.png", named ? TemporaryNaming::Always : TemporaryNaming::OnlyWhereNeeded);
-    PngPicture picture(kWidth, 100'000, kBand, &spill, kBand);
+    PngPicture picture(kWidth, 100'000, kBand, &spill);
     ASSERT_TRUE(picture.Store(std::span(bitmap).subspan(kBmpHeaderSize)));
     ASSERT_EQ(picture.Finish(), PictureCheck::Ready);
-    EXPECT_LT(picture.held_bytes(), 7 * kBand) << "a band kept, one deflated, four for the work";
+    EXPECT_LE(picture.held_bytes(), 3 * kBand + 1024) << "a band kept, one filled, one read back";
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{}) << "the spill file has no name";
 
     testing::MemoryOutput png;
