@@ -1,5 +1,6 @@
 // The PNG picture's bands come back in order whether they were kept as
-// they are or deflated, and what it holds in memory is never more than the
+// they are, deflated or spilled, also in memory an earlier picture of the
+// thread filled, and what it holds in memory is never more than the
 // data really fills, nor more than the header's width x height, and a few
 // megabytes beyond the first bands for a run-length bomb that fills a
 // huge picture.
@@ -60,6 +61,26 @@ TEST(PngPicture, GivesEveryBandBackTopRowFirst) {
   ASSERT_TRUE(picture.Store(std::span(bitmap).subspan(kBmpHeaderSize)));
   ASSERT_EQ(picture.Finish(), PictureCheck::Ready);
   EXPECT_EQ(picture.band_count(), 5u);
+  testing::MemoryOutput png;
+  ASSERT_TRUE(WritePng(picture, png));
+  EXPECT_EQ(testing::DecodePng(png.written), testing::PictureOfBitmap(bitmap));
+}
+
+// A thread's next picture fills the memory its last one gave back: what
+// the new data leaves unfilled, the rest of its last row, must still come
+// out black, not as the last picture's bytes.
+TEST(PngPicture, ShowsNothingOfThePictureBefore) {
+  constexpr std::uint32_t kWidth = 333;
+  {
+    PngPicture before(kWidth, 900);
+    ASSERT_TRUE(Feed(before, {0xFF}, std::uint64_t{kWidth} * 3 * 900));
+    ASSERT_EQ(before.Finish(), PictureCheck::Ready);
+  }
+  Bytes bitmap = testing::BmpHeader(kWidth, 900);
+  for (std::uint32_t i = 0; i < kWidth * 3 * 700 + 100; ++i) bitmap.push_back(static_cast<std::uint8_t>(i % 251));
+  PngPicture picture(kWidth, 900);
+  ASSERT_TRUE(picture.Store(std::span(bitmap).subspan(kBmpHeaderSize)));
+  ASSERT_EQ(picture.Finish(), PictureCheck::Ready);
   testing::MemoryOutput png;
   ASSERT_TRUE(WritePng(picture, png));
   EXPECT_EQ(testing::DecodePng(png.written), testing::PictureOfBitmap(bitmap));
