@@ -19,7 +19,8 @@ constexpr std::uint16_t kEndOfBlock = 256;
 
 // A block's header is at most some hundred bytes; each symbol takes at
 // most 15 bits of code, 5 extra bits and a distance bit.
-constexpr std::size_t kMostBlockBytes = 1024 + kBlockSymbols * 21 / 8;
+// Eight bytes more, for the word Bits stores whole.
+constexpr std::size_t kMostBlockBytes = 1024 + kBlockSymbols * 21 / 8 + 8;
 constexpr std::size_t kShortestRun = 3;
 constexpr std::size_t kLongestRun = 258;
 
@@ -99,6 +100,8 @@ void RunDeflater::Put(std::span<const std::uint8_t> bytes) {
     Symbol(data[at++], data[0]);
   }
   while (at < size) {
+    at = Literals(data, size, at);
+    if (at == size) break;
     if (data[at] == last_byte_) {
       const std::size_t equal = EqualBytes(data + at, size - at, last_byte_);
       repeats_ += equal;
@@ -109,6 +112,32 @@ void RunDeflater::Put(std::span<const std::uint8_t> bytes) {
     last_byte_ = data[at];
     Symbol(data[at++], last_byte_);
   }
+}
+
+// Eight bytes at a time while none equals the byte before it: each is a
+// literal. Returns where the first byte that does, or the last few, are.
+std::size_t RunDeflater::Literals(const std::uint8_t* data, std::size_t size, std::size_t at) {
+  constexpr std::uint64_t kLowBits = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  if (repeats_ > 0 || at == 0) return at;
+  // The last symbol of a block goes through Symbol, which writes the block.
+  while (at + 8 <= size && symbol_count_ + 8 < kBlockSymbols) {
+    std::uint64_t bytes;
+    std::uint64_t before;
+    std::memcpy(&bytes, data + at, 8);
+    std::memcpy(&before, data + at - 1, 8);
+    // A zero byte of the difference is a byte equal to the one before.
+    const std::uint64_t same = bytes ^ before;
+    if (((same - kLowBits) & ~same & kHighBits) != 0) break;
+    for (std::size_t i = 0; i < 8; ++i) {
+      symbols_[symbol_count_ + i] = data[at + i];
+      ++counts_[data[at + i]];
+    }
+    symbol_count_ += 8;
+    at += 8;
+  }
+  last_byte_ = data[at - 1];
+  return at;
 }
 
 void RunDeflater::Symbol(std::uint16_t symbol, std::size_t counted_as) {
@@ -131,10 +160,9 @@ void RunDeflater::Finish() {
   EndRun();
   WriteBlock(true);
   // The last bits, padded with zeros to a whole byte.
-  for (; bit_count_ > 0; bit_count_ -= std::min(bit_count_, 8u)) {
-    output_.push_back(static_cast<std::uint8_t>(bit_buffer_));
-    bit_buffer_ >>= 8;
-  }
+  if (bit_count_ > 0) output_.push_back(static_cast<std::uint8_t>(bit_buffer_));
+  bit_buffer_ = 0;
+  bit_count_ = 0;
 }
 
 void RunDeflater::WriteBlock(bool last) {
@@ -159,23 +187,33 @@ void RunDeflater::WriteBlock(bool last) {
   WriteCodeLengths(std::span(all_lengths).first(literal_codes + kDistanceCodes));
 
   // Each symbol as one string of bits: a literal's code; a run's code,
-  // its extra bits, and distance symbol 0, whose code is the bit 0.
+  // its extra bits, and distance symbol 0, whose code is the bit 0. At
+  // most 21 bits, with their count above them.
   std::array<std::uint32_t, 512> symbol_bits{};
-  std::array<std::uint8_t, 512> symbol_bit_count{};
-  for (std::size_t byte = 0; byte < 256; ++byte) {
-    symbol_bits[byte] = codes[byte];
-    symbol_bit_count[byte] = lengths[byte];
-  }
+  for (std::size_t byte = 0; byte < 256; ++byte) symbol_bits[byte] = codes[byte] | (std::uint32_t{lengths[byte]} << 24);
   for (std::size_t count = kShortestRun; count <= kLongestRun; ++count) {
     const LengthCode& code = kLengthCodes[count];
     const unsigned length = lengths[code.symbol];
-    symbol_bits[256 + count - kShortestRun] = codes[code.symbol] | (std::uint32_t{code.extra} << length);
-    symbol_bit_count[256 + count - kShortestRun] = static_cast<std::uint8_t>(length + code.extra_bits + 1);
+    symbol_bits[256 + count - kShortestRun] = codes[code.symbol] | (std::uint32_t{code.extra} << length) |
+                                              ((length + code.extra_bits + 1u) << 24);
   }
+  // Bits() for every symbol, with the buffer kept in registers: through
+  // the members, each store of a word would have to reload them.
+  std::uint64_t buffer = bit_buffer_;
+  unsigned buffered = bit_count_;
+  std::uint8_t* out = block_.data() + block_bytes_;
   for (std::size_t i = 0; i < symbol_count_; ++i) {
-    const std::uint16_t symbol = symbols_[i];
-    Bits(symbol_bits[symbol], symbol_bit_count[symbol]);
+    const std::uint32_t bits = symbol_bits[symbols_[i]];
+    buffer |= std::uint64_t{bits & 0xFFFFFF} << buffered;
+    buffered += bits >> 24;
+    std::memcpy(out, &buffer, sizeof buffer);
+    out += buffered / 8;
+    buffer >>= buffered & ~7u;
+    buffered %= 8;
   }
+  bit_buffer_ = buffer;
+  bit_count_ = buffered;
+  block_bytes_ = static_cast<std::size_t>(out - block_.data());
   Bits(codes[kEndOfBlock], lengths[kEndOfBlock]);
   output_.insert(output_.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(block_bytes_));
   symbol_count_ = 0;
@@ -231,18 +269,18 @@ void RunDeflater::WriteCodeLengths(std::span<const std::uint8_t> lengths) {
   }
 }
 
-// Bits go in lowest first; whole 32-bit words leave for block_ as they
-// fill, so a call of up to 32 bits always has room.
+// Bits go in lowest first. The whole buffer is stored each time and the
+// whole bytes in it are kept, which needs no test of how full it is; at
+// most seven bits wait for the next call, so one of up to 32 bits always
+// has room.
 void RunDeflater::Bits(std::uint64_t bits, unsigned count) {
   bit_buffer_ |= bits << bit_count_;
   bit_count_ += count;
-  if (bit_count_ >= 32) {
-    const auto word = static_cast<std::uint32_t>(bit_buffer_);
-    for (std::size_t i = 0; i < 4; ++i) block_[block_bytes_ + i] = static_cast<std::uint8_t>(word >> (8 * i));
-    block_bytes_ += 4;
-    bit_buffer_ >>= 32;
-    bit_count_ -= 32;
-  }
+  std::memcpy(block_.data() + block_bytes_, &bit_buffer_, sizeof bit_buffer_);
+  const unsigned whole_bytes = bit_count_ / 8;
+  block_bytes_ += whole_bytes;
+  bit_buffer_ >>= 8 * whole_bytes;
+  bit_count_ %= 8;
 }
 
 }  // namespace quillet

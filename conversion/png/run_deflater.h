@@ -34,6 +34,7 @@ class RunDeflater {
   std::vector<std::uint8_t>& output() { return output_; }
 
  private:
+  std::size_t Literals(const std::uint8_t* data, std::size_t size, std::size_t at);
   void EndRun();
   void Symbol(std::uint16_t symbol, std::size_t counted_as);
   void WriteBlock(bool last);
