@@ -114,11 +114,17 @@ void RunDeflater::Put(std::span<const std::uint8_t> bytes) {
   }
 }
 
-// Eight bytes at a time while none equals the byte before it: each is a
-// literal. Returns where the first byte that does, or the last few, are.
+// Eight bytes at a time, literals up to the first byte that starts a run:
+// one that repeats the byte before, as do the two after it. A repeat or
+// two without a third is a literal too. Returns where that run starts, or
+// where the last few bytes are, for Put to go on with.
 std::size_t RunDeflater::Literals(const std::uint8_t* data, std::size_t size, std::size_t at) {
-  constexpr std::uint64_t kLowBits = 0x0101010101010101ull;
+  constexpr std::uint64_t kLowSevenBits = 0x7F7F7F7F7F7F7F7Full;
   constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  // The last two bytes of a word may start a run that the next word ends:
+  // those are left for the next word to see.
+  constexpr std::uint64_t kLastByte = 0x8000000000000000ull;
+  constexpr std::uint64_t kSecondLastByte = 0x0080000000000000ull;
   if (repeats_ > 0 || at == 0) return at;
   // The last symbol of a block goes through Symbol, which writes the block.
   while (at + 8 <= size && symbol_count_ + 8 < kBlockSymbols) {
@@ -126,15 +132,20 @@ std::size_t RunDeflater::Literals(const std::uint8_t* data, std::size_t size, st
     std::uint64_t before;
     std::memcpy(&bytes, data + at, 8);
     std::memcpy(&before, data + at - 1, 8);
-    // A zero byte of the difference is a byte equal to the one before.
-    const std::uint64_t same = bytes ^ before;
-    if (((same - kLowBits) & ~same & kHighBits) != 0) break;
-    for (std::size_t i = 0; i < 8; ++i) {
+    // The top bit of each byte of `repeat` says whether the byte equals
+    // the one before; bytes never carry into each other here.
+    const std::uint64_t differs = bytes ^ before;
+    const std::uint64_t repeat = ~(((differs & kLowSevenBits) + kLowSevenBits) | differs) & kHighBits;
+    const std::uint64_t run_starts = (repeat & (repeat >> 8) & (repeat >> 16)) | (repeat & kLastByte) |
+                                     (repeat & (repeat >> 8) & kSecondLastByte);
+    const std::size_t literals = run_starts == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(run_starts)) / 8;
+    for (std::size_t i = 0; i < literals; ++i) {
       symbols_[symbol_count_ + i] = data[at + i];
       ++counts_[data[at + i]];
     }
-    symbol_count_ += 8;
-    at += 8;
+    symbol_count_ += literals;
+    at += literals;
+    if (literals < 8) break;
   }
   last_byte_ = data[at - 1];
   return at;
@@ -197,13 +208,16 @@ void RunDeflater::WriteBlock(bool last) {
     symbol_bits[256 + count - kShortestRun] = codes[code.symbol] | (std::uint32_t{code.extra} << length) |
                                               ((length + code.extra_bits + 1u) << 24);
   }
-  // Bits() for every symbol, with the buffer kept in registers: through
-  // the members, each store of a word would have to reload them.
+  // Bits() for every symbol, with the buffer, the symbols and their
+  // count kept in registers: through the members, each store of a word
+  // would have to reload them.
   std::uint64_t buffer = bit_buffer_;
   unsigned buffered = bit_count_;
   std::uint8_t* out = block_.data() + block_bytes_;
-  for (std::size_t i = 0; i < symbol_count_; ++i) {
-    const std::uint32_t bits = symbol_bits[symbols_[i]];
+  const std::uint16_t* const symbols = symbols_.data();
+  const std::size_t symbol_count = symbol_count_;
+  for (std::size_t i = 0; i < symbol_count; ++i) {
+    const std::uint32_t bits = symbol_bits[symbols[i]];
     buffer |= std::uint64_t{bits & 0xFFFFFF} << buffered;
     buffered += bits >> 24;
     std::memcpy(out, &buffer, sizeof buffer);
