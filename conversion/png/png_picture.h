@@ -9,7 +9,8 @@
 // where they were filled (band_memory.h), enough for a whole screen. The
 // bands beyond them go to a spill (band_spill.h), a file beside the PNG,
 // as they are, and are read back when their turn comes: deflating them
-// there and inflating them again cost four times the encoding itself.
+// on the way there and inflating them again took longer than encoding
+// the picture.
 // Without a spill they are deflated and held in memory, so that even a
 // run-length bomb that fills a huge picture with a few repeated bytes is
 // held in a few megabytes more.
