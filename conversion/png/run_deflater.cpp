@@ -208,18 +208,21 @@ void RunDeflater::WriteBlock(bool last) {
     symbol_bits[256 + count - kShortestRun] = codes[code.symbol] | (std::uint32_t{code.extra} << length) |
                                               ((length + code.extra_bits + 1u) << 24);
   }
-  // Bits() for every symbol, with the buffer, the symbols and their
-  // count kept in registers: through the members, each store of a word
-  // would have to reload them.
+  // Bits() for every symbol, two at a time, with the buffer, the symbols
+  // and their count kept in registers: through the members, each store of
+  // a word would have to reload them. Two symbols take at most 42 bits,
+  // which fit beside the seven that may wait.
   std::uint64_t buffer = bit_buffer_;
   unsigned buffered = bit_count_;
   std::uint8_t* out = block_.data() + block_bytes_;
   const std::uint16_t* const symbols = symbols_.data();
   const std::size_t symbol_count = symbol_count_;
-  for (std::size_t i = 0; i < symbol_count; ++i) {
-    const std::uint32_t bits = symbol_bits[symbols[i]];
-    buffer |= std::uint64_t{bits & 0xFFFFFF} << buffered;
-    buffered += bits >> 24;
+  for (std::size_t i = 0; i < symbol_count; i += 2) {
+    const std::uint32_t first = symbol_bits[symbols[i]];
+    const std::uint32_t second = i + 1 < symbol_count ? symbol_bits[symbols[i + 1]] : 0;
+    const std::uint64_t bits = (first & 0xFFFFFF) | (std::uint64_t{second & 0xFFFFFF} << (first >> 24));
+    buffer |= bits << buffered;
+    buffered += (first >> 24) + (second >> 24);
     std::memcpy(out, &buffer, sizeof buffer);
     out += buffered / 8;
     buffer >>= buffered & ~7u;
