@@ -19,10 +19,11 @@ constexpr std::size_t kPixelBytes = 3;
 // Each stays a function of its own: inlined together into Filter, the
 // same vector code ran about a third slower. On x86-64 each is built twice,
 // also for AVX2, whose vectors are twice as wide as those every x86-64
-// has, and the loader picks the one the processor can run: the filters of
-// a 1080p photograph then take about 40 million instructions, not 93.
+// has, and the loader picks the one the processor can run, which is then
+// reached through that choice and never inlined: the filters of a 1080p
+// photograph take about 40 million instructions, not 93.
 #if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
-#define QUILLET_ROW_LOOP [[gnu::noinline, gnu::target_clones("avx2", "default")]]
+#define QUILLET_ROW_LOOP [[gnu::target_clones("avx2", "default")]]
 #else
 #define QUILLET_ROW_LOOP [[gnu::noinline]]
 #endif
