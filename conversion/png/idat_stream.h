@@ -6,10 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
-#include <zlib.h>
 
 #include "conversion/pixels/byte_sink.h"
+#include "conversion/png/run_deflater.h"
 
 namespace quillet {
 
@@ -19,27 +18,24 @@ inline constexpr std::size_t kIdatChunkBytes = 128 * 1024;
 
 class IdatStream {
  public:
-  // Throws std::bad_alloc when the memory for a chunk is missing.
+  // Throws std::bad_alloc when memory for a block is missing.
   explicit IdatStream(ByteOutput& png);
-  ~IdatStream();
-  IdatStream(const IdatStream&) = delete;
-  IdatStream& operator=(const IdatStream&) = delete;
 
-  // Each returns false once anything failed: zlib had no memory, or the
-  // output did not take a chunk. Open comes first, Close last.
+  // Each returns false once the output did not take a chunk. Open comes
+  // first, Close last.
   bool Open();
   bool Put(std::span<const std::uint8_t> bytes);
   // Ends the stream and writes the chunks still held.
   bool Close();
 
  private:
-  bool Deflate(int flush);
-  bool WriteChunk();
+  // Writes the whole chunks of what the deflater gave, or with `all`
+  // everything it gave.
+  bool WriteChunks(bool all);
 
   ByteOutput& png_;
-  std::vector<std::uint8_t> chunk_;
-  z_stream stream_{};
-  bool open_ = false;
+  RunDeflater deflater_;
+  std::uint32_t adler_ = 1;  // of the bytes before deflating, as zlib's frame ends
   bool failed_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "conversion/png/png_picture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <zlib.h>
 
@@ -15,11 +16,10 @@ constexpr std::size_t kBandTarget = 1 << 20;
 
 }  // namespace
 
-PngPicture::PngPicture(std::uint32_t width, std::uint32_t height, std::size_t plain_band_bytes, BandSpill* spill,
-                       std::size_t deflated_band_bytes)
+PngPicture::PngPicture(std::uint32_t width, std::uint32_t height, std::size_t plain_band_bytes, BandSpill* spill)
     : plain_band_bytes_(plain_band_bytes),
-      deflated_band_bytes_(deflated_band_bytes),
       spill_(spill),
+      claimed_bytes_(std::uint64_t{width} * height * 3),
       extent_(width, height) {
   if (extent_.check() == PictureCheck::Ready) {
     band_bytes_ = std::max<std::size_t>(1, kBandTarget / row_bytes()) * row_bytes();
@@ -36,47 +36,51 @@ bool PngPicture::Store(std::span<const std::uint8_t> bytes) {
 }
 
 void PngPicture::Keep(std::span<const std::uint8_t> bytes) {
+  if (memory_.data() == nullptr) {
+    // Room for the bands kept in place and one more, no more than the
+    // header's picture can fill; only what the data fills is touched.
+    const std::uint64_t picture_bands = (claimed_bytes_ + band_bytes_ - 1) / band_bytes_;
+    memory_.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(plain_band_bytes_ / band_bytes_ + 1, picture_bands)) *
+                    band_bytes_);
+  }
   while (!bytes.empty()) {
-    const std::size_t now = std::min(bytes.size(), band_bytes_ - filling_.size());
-    // Grow as the data comes, but never beyond one band.
-    if (filling_.capacity() < filling_.size() + now) {
-      filling_.reserve(std::min(band_bytes_, std::max(filling_.size() + now, 2 * filling_.capacity())));
-    }
-    filling_.insert(filling_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(now));
+    const std::size_t now = std::min(bytes.size(), band_bytes_ - filled_);
+    std::memcpy(Filling().data() + filled_, bytes.data(), now);
+    filled_ += now;
+    memory_touched_ = std::max(memory_touched_, filling_at_ + filled_);
     bytes = bytes.subspan(now);
-    if (filling_.size() == band_bytes_) StoreBand();
+    if (filled_ == band_bytes_) StoreBand();
   }
 }
 
 void PngPicture::StoreBand() {
   StoredBand band;
-  if (plain_bands_held_ + filling_.size() <= plain_band_bytes_) {
-    band.bytes = filling_;
-    plain_bands_held_ += filling_.size();
+  band.size = band_bytes_;
+  if (filling_at_ + band_bytes_ <= plain_band_bytes_) {
+    // Kept where it was filled; the next band is filled right after it.
+    band.offset = filling_at_;
+    filling_at_ += band_bytes_;
+  } else if (spill_ != nullptr) {
+    band.kept = Kept::Spilled;
+    spill_failed_ = !spill_->Append(Filling(), band.offset);
   } else {
     std::span<const std::uint8_t> kept = DeflateFilling();
-    band.deflated = !kept.empty();
-    if (kept.empty()) kept = filling_;
+    band.kept = kept.empty() ? Kept::Held : Kept::HeldDeflated;
+    if (kept.empty()) kept = Filling();
     band.size = kept.size();
-    if (spill_ == nullptr || deflated_bands_held_ + kept.size() <= deflated_band_bytes_) {
-      band.bytes.assign(kept.begin(), kept.end());
-      deflated_bands_held_ += kept.size();
-    } else {
-      band.spilled = true;
-      spill_failed_ = !spill_->Append(kept, band.offset);
-    }
+    band.bytes.assign(kept.begin(), kept.end());
   }
   bands_.push_back(std::move(band));
-  filling_.clear();
+  filled_ = 0;
 }
 
 std::span<const std::uint8_t> PngPicture::DeflateFilling() {
   if (deflating_.empty()) deflating_.resize(compressBound(static_cast<uLong>(band_bytes_)));
   uLongf size = static_cast<uLongf>(deflating_.size());
-  const int result = compress2(deflating_.data(), &size, filling_.data(), static_cast<uLong>(filling_.size()),
-                               Z_BEST_SPEED);
+  const int result =
+      compress2(deflating_.data(), &size, Filling().data(), static_cast<uLong>(band_bytes_), Z_BEST_SPEED);
   if (result == Z_MEM_ERROR) throw std::bad_alloc();
-  if (result != Z_OK || size >= filling_.size()) return {};
+  if (result != Z_OK || size >= band_bytes_) return {};
   return {deflating_.data(), size};
 }
 
@@ -87,37 +91,42 @@ PictureCheck PngPicture::Finish() {
   const std::uint64_t pixels = extent_.kept() / 3;
   const std::size_t band_rows = band_bytes_ / row_bytes();
   const std::size_t last_band_size = (rows() - bands_.size() * band_rows) * row_bytes();
-  filling_.resize(static_cast<std::size_t>(pixels * 3 - bands_.size() * band_bytes_));
-  filling_.reserve(last_band_size);
-  filling_.resize(last_band_size, 0);
+  filled_ = static_cast<std::size_t>(pixels * 3 - bands_.size() * band_bytes_);
+  if (filled_ < last_band_size) {
+    std::memset(Filling().data() + filled_, 0, last_band_size - filled_);
+    filled_ = last_band_size;
+    memory_touched_ = std::max(memory_touched_, filling_at_ + filled_);
+  }
   return PictureCheck::Ready;
 }
 
 std::span<const std::uint8_t> PngPicture::Band(std::size_t index) {
-  if (index == bands_.size()) return filling_;
+  if (index == bands_.size()) return Filling().first(filled_);
   const StoredBand& band = bands_[index];
-  if (!band.deflated && !band.spilled) return band.bytes;
+  switch (band.kept) {
+    case Kept::InPlace: return {memory_.data() + band.offset, band.size};
+    case Kept::Held: return band.bytes;
+    case Kept::HeldDeflated:
+    case Kept::Spilled: break;
+  }
   return Restore(band);
 }
 
 std::span<const std::uint8_t> PngPicture::Restore(const StoredBand& band) {
-  std::span<const std::uint8_t> stored = band.bytes;
-  if (band.spilled) {
+  if (band.kept == Kept::Spilled) {
     reading_.resize(band.size);
     if (!spill_->ReadAt(band.offset, reading_)) return {};
-    if (!band.deflated) return reading_;
-    stored = reading_;
+    return reading_;
   }
   if (deflating_.size() < band_bytes_) deflating_.resize(band_bytes_);
   uLongf size = static_cast<uLongf>(band_bytes_);
-  const int result = uncompress(deflating_.data(), &size, stored.data(), static_cast<uLong>(stored.size()));
+  const int result = uncompress(deflating_.data(), &size, band.bytes.data(), static_cast<uLong>(band.bytes.size()));
   if (result != Z_OK || size != band_bytes_) return {};
   return {deflating_.data(), band_bytes_};
 }
 
 std::size_t PngPicture::held_bytes() const {
-  std::size_t held = filling_.capacity() + deflating_.capacity() + reading_.capacity() +
-                     bands_.capacity() * sizeof(StoredBand);
+  std::size_t held = memory_touched_ + deflating_.capacity() + reading_.capacity() + bands_.capacity() * sizeof(StoredBand);
   for (const StoredBand& band : bands_) held += band.bytes.capacity();
   return held;
 }

@@ -5,13 +5,15 @@
 //
 // Memory follows what the page's data really fills, never what its header
 // claims, and stays bounded however much that is: rows are kept in bands
-// of about a megabyte. The first bands are kept as they are, enough for a
-// whole screen; the bands beyond them are deflated, so that even a
+// of about a megabyte. The first bands are kept as they are, in place
+// where they were filled (band_memory.h), enough for a whole screen. The
+// bands beyond them go to a spill (band_spill.h), a file beside the PNG,
+// as they are, and are read back when their turn comes: deflating them
+// on the way there and inflating them again took longer than encoding
+// the picture.
+// Without a spill they are deflated and held in memory, so that even a
 // run-length bomb that fills a huge picture with a few repeated bytes is
-// held in a few megabytes more. Once the deflated bands fill their share
-// of memory too (rows of noise barely deflate), further bands go to a
-// spill (band_spill.h), a file beside the PNG, and are read back when
-// their turn comes.
+// held in a few megabytes more.
 #pragma once
 
 #include <cstddef>
@@ -20,20 +22,16 @@
 #include <vector>
 
 #include "conversion/pixels/byte_sink.h"
-#include "conversion/png/band_spill.h"
 #include "conversion/pixels/picture_extent.h"
+#include "conversion/png/band_memory.h"
+#include "conversion/png/band_spill.h"
 
 namespace quillet {
 
-// Bytes of bands kept as they are before the rest are deflated: a screen
-// of 3840 x 1440 pixels. The picture of a screen is thus deflated only
-// once, by the PNG encoder, which saves a fifth of the time.
+// Bytes of bands kept as they are before the rest are spilled or
+// deflated: a screen of 3840 x 1440 pixels. The picture of a screen thus
+// never leaves memory.
 inline constexpr std::size_t kPlainBandBytes = 16 << 20;
-
-// Bytes of deflated bands held in memory before further bands are spilled
-// to a file. The bands of a run-length bomb deflate to a few kilobytes
-// each, so only rows that do not compress come near it.
-inline constexpr std::size_t kDeflatedBandBytes = 16 << 20;
 
 class PngPicture : public ByteOutput {
  public:
@@ -41,7 +39,7 @@ class PngPicture : public ByteOutput {
   // once whether a PNG can show a picture of that size at all. Without a
   // `spill` every band stays in memory.
   PngPicture(std::uint32_t width, std::uint32_t height, std::size_t plain_band_bytes = kPlainBandBytes,
-             BandSpill* spill = nullptr, std::size_t deflated_band_bytes = kDeflatedBandBytes);
+             BandSpill* spill = nullptr);
 
   // Keeps the pixel bytes up to width x height pixels and drops the rest.
   // Returns false once the picture is known to fail (taller than a PNG may
@@ -66,44 +64,48 @@ class PngPicture : public ByteOutput {
   // Rows are handed out in bands, bottom row of each band first, the
   // band of the bottom rows as number 0. Each call may reuse the memory
   // of the last one. Empty when a band cannot be restored.
-  std::size_t band_count() const { return bands_.size() + (filling_.empty() ? 0 : 1); }
+  std::size_t band_count() const { return bands_.size() + (filled_ == 0 ? 0 : 1); }
   std::span<const std::uint8_t> Band(std::size_t index);
 
   // Bytes of memory the picture holds now.
   std::size_t held_bytes() const;
 
  private:
-  // A finished band, deflated unless it is one of the first or deflating
-  // would not make it smaller; in memory, or `size` bytes at `offset` of
-  // the spill file.
+  // A finished band: in place in the band memory; in memory of its own,
+  // deflated unless deflating would not make it smaller; or `size` bytes
+  // at `offset` of the spill file, as it was filled.
+  enum class Kept : std::uint8_t { InPlace, Held, HeldDeflated, Spilled };
   struct StoredBand {
-    std::vector<std::uint8_t> bytes;
-    bool deflated = false;
-    bool spilled = false;
+    Kept kept = Kept::InPlace;
     std::uint64_t offset = 0;
     std::size_t size = 0;
+    std::vector<std::uint8_t> bytes;
   };
 
   void Keep(std::span<const std::uint8_t> bytes);
   void StoreBand();
+  std::span<std::uint8_t> Filling() const { return {memory_.data() + filling_at_, band_bytes_}; }
   // The band being filled, deflated into deflating_; empty when deflating
   // would not make it smaller.
   std::span<const std::uint8_t> DeflateFilling();
-  // A deflated or spilled band as it was filled.
+  // A band held deflated or spilled, as it was filled.
   std::span<const std::uint8_t> Restore(const StoredBand& band);
 
   const std::size_t plain_band_bytes_;
-  const std::size_t deflated_band_bytes_;
   BandSpill* const spill_;
   bool spill_failed_ = false;
+  const std::uint64_t claimed_bytes_;  // of width x height pixels
   PictureExtent extent_;
   std::size_t band_bytes_ = 0;  // a whole number of rows
-  std::vector<StoredBand> bands_;        // bottom band first
-  std::size_t plain_bands_held_ = 0;     // bytes of the bands kept as they are
-  std::size_t deflated_bands_held_ = 0;  // bytes of the later bands held in memory
-  std::vector<std::uint8_t> filling_;    // the band being filled, as it is
-  std::vector<std::uint8_t> deflating_;  // room for one band deflated, or restored
-  std::vector<std::uint8_t> reading_;    // room for one band read back from the spill file
+  std::vector<StoredBand> bands_;  // bottom band first
+  // The bands kept in place, then the band being filled: at filling_at_,
+  // right after them, filled_ bytes of it so far.
+  BandMemory memory_;
+  std::size_t filling_at_ = 0;
+  std::size_t filled_ = 0;
+  std::size_t memory_touched_ = 0;        // bytes of memory_ written so far
+  std::vector<std::uint8_t> deflating_;   // room for one band deflated, or inflated
+  std::vector<std::uint8_t> reading_;     // room for one band read back from the spill file
 };
 
 }  // namespace quillet

@@ -17,9 +17,18 @@ constexpr std::size_t kPixelBytes = 3;
 // Every loop below is one plain pass over a row, with no dependence from
 // one byte to the next, so that the compiler turns it into vector code.
 // Each stays a function of its own: inlined together into Filter, the
-// same vector code ran about a third slower.
+// same vector code ran about a third slower. On x86-64 each is built twice,
+// also for AVX2, whose vectors are twice as wide as those every x86-64
+// has, and the loader picks the one the processor can run, which is then
+// reached through that choice and never inlined: the filters of a 1080p
+// photograph take about 40 million instructions, not 93.
+#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
+#define QUILLET_ROW_LOOP [[gnu::target_clones("avx2", "default")]]
+#else
+#define QUILLET_ROW_LOOP [[gnu::noinline]]
+#endif
 
-[[gnu::noinline]] void SwapToRgb(const std::uint8_t* bgr, std::uint8_t* rgb, std::size_t count) {
+QUILLET_ROW_LOOP void SwapToRgb(const std::uint8_t* bgr, std::uint8_t* rgb, std::size_t count) {
   for (std::size_t i = 0; i < count; i += kPixelBytes) {
     rgb[i] = bgr[i + 2];
     rgb[i + 1] = bgr[i + 1];
@@ -27,16 +36,16 @@ constexpr std::size_t kPixelBytes = 3;
   }
 }
 
-[[gnu::noinline]] void SubtractLeft(const std::uint8_t* row, const std::uint8_t* left, std::uint8_t* out,
+QUILLET_ROW_LOOP void SubtractLeft(const std::uint8_t* row, const std::uint8_t* left, std::uint8_t* out,
                                     std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(row[i] - left[i]);
 }
 
-[[gnu::noinline]] void SubtractUp(const std::uint8_t* row, const std::uint8_t* up, std::uint8_t* out, std::size_t count) {
+QUILLET_ROW_LOOP void SubtractUp(const std::uint8_t* row, const std::uint8_t* up, std::uint8_t* out, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(row[i] - up[i]);
 }
 
-[[gnu::noinline]] void SubtractAverage(const std::uint8_t* row, const std::uint8_t* left, const std::uint8_t* up,
+QUILLET_ROW_LOOP void SubtractAverage(const std::uint8_t* row, const std::uint8_t* left, const std::uint8_t* up,
                                        std::uint8_t* out, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(row[i] - ((left[i] + up[i]) >> 1));
 }
@@ -44,7 +53,7 @@ constexpr std::size_t kPixelBytes = 3;
 // The predictor is whichever of left, up and up-left is nearest to
 // left + up - up-left, preferring them in that order. The distances need
 // nine bits; in 16-bit lanes the compiler fits eight bytes to a vector.
-[[gnu::noinline]] void SubtractPaeth(const std::uint8_t* row, const std::uint8_t* left_row, const std::uint8_t* up,
+QUILLET_ROW_LOOP void SubtractPaeth(const std::uint8_t* row, const std::uint8_t* left_row, const std::uint8_t* up,
                                      const std::uint8_t* corner_row, std::uint8_t* out, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::int16_t left = left_row[i];
@@ -66,7 +75,7 @@ constexpr std::size_t kPixelBytes = 3;
 // A difference read as a signed byte: its magnitude is the smaller of the
 // byte and its negation, 128 at most. Stretches of 256 bytes are summed in
 // 16 bits, which lets the compiler sum sixteen at a time in a vector.
-[[gnu::noinline]] std::uint32_t SumOfMagnitudes(const std::uint8_t* bytes, std::size_t count) {
+QUILLET_ROW_LOOP std::uint32_t SumOfMagnitudes(const std::uint8_t* bytes, std::size_t count) {
   constexpr std::size_t kStretch = 256;
   std::uint32_t sum = 0;
   for (std::size_t start = 0; start < count; start += kStretch) {

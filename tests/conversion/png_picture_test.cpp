@@ -1,5 +1,6 @@
 // The PNG picture's bands come back in order whether they were kept as
-// they are or deflated, and what it holds in memory is never more than the
+// they are, deflated or spilled, also in memory an earlier picture of the
+// thread filled, and what it holds in memory is never more than the
 // data really fills, nor more than the header's width x height, and a few
 // megabytes beyond the first bands for a run-length bomb that fills a
 // huge picture.
@@ -65,6 +66,26 @@ TEST(PngPicture, GivesEveryBandBackTopRowFirst) {
   EXPECT_EQ(testing::DecodePng(png.written), testing::PictureOfBitmap(bitmap));
 }
 
+// A thread's next picture fills the memory its last one gave back: what
+// the new data leaves unfilled, the rest of its last row, must still come
+// out black, not as the last picture's bytes.
+TEST(PngPicture, ShowsNothingOfThePictureBefore) {
+  constexpr std::uint32_t kWidth = 333;
+  {
+    PngPicture before(kWidth, 900);
+    ASSERT_TRUE(Feed(before, {0xFF}, std::uint64_t{kWidth} * 3 * 900));
+    ASSERT_EQ(before.Finish(), PictureCheck::Ready);
+  }
+  Bytes bitmap = testing::BmpHeader(kWidth, 900);
+  for (std::uint32_t i = 0; i < kWidth * 3 * 700 + 100; ++i) bitmap.push_back(static_cast<std::uint8_t>(i % 251));
+  PngPicture picture(kWidth, 900);
+  ASSERT_TRUE(picture.Store(std::span(bitmap).subspan(kBmpHeaderSize)));
+  ASSERT_EQ(picture.Finish(), PictureCheck::Ready);
+  testing::MemoryOutput png;
+  ASSERT_TRUE(WritePng(picture, png));
+  EXPECT_EQ(testing::DecodePng(png.written), testing::PictureOfBitmap(bitmap));
+}
+
 TEST(PngPicture, HoldsNoMoreThanTheDataFillsNorTheHeaderClaims) {
   const Bytes grey2_run = {0, 0, 0, 64, 64, 64, 128, 128, 128, 192, 192, 192};
 
@@ -86,11 +107,10 @@ TEST(PngPicture, HoldsNoMoreThanTheDataFillsNorTheHeaderClaims) {
   EXPECT_EQ(bomb.rows(), rows);
 }
 
-// Bands beyond both shares of memory go to the spill file, which leaves
-// nothing behind, and come back in order, named or not: band 0 is kept as
-// it is; the noise of band 1, which deflate cannot shrink, fills the
-// memory for deflated bands; the gradients of bands 2, 3 and 5 are spilled
-// deflated, the noise of band 4 as it is; band 6 is still being filled.
+// Bands beyond the memory for bands kept as they are go to the spill
+// file as they are, which leaves nothing behind, and come back in order,
+// named or not: band 0 is kept, bands 1 to 5, noise and gradients, are
+// spilled; band 6 is still being filled.
 TEST(PngPicture, SpillsBandsBeyondItsMemoryAndGivesThemBack) {
   constexpr std::uint32_t kWidth = 1000;
   constexpr std::size_t kBand = 349 * kWidth * 3;  // the rows of a band at this width
@@ -106,10 +126,10 @@ TEST(PngPicture, SpillsBandsBeyondItsMemoryAndGivesThemBack) {
     PageFolder folder;
     ASSERT_EQ(folder.Open(dir.File("x.html")), PageOpen::Opened);
     SpillFile spill(folder, "x.png", named ? TemporaryNaming::Always : TemporaryNaming::OnlyWhereNeeded);
-    PngPicture picture(kWidth, 100'000, kBand, &spill, kBand);
+    PngPicture picture(kWidth, 100'000, kBand, &spill);
     ASSERT_TRUE(picture.Store(std::span(bitmap).subspan(kBmpHeaderSize)));
     ASSERT_EQ(picture.Finish(), PictureCheck::Ready);
-    EXPECT_LT(picture.held_bytes(), 7 * kBand) << "a band kept, one deflated, four for the work";
+    EXPECT_LE(picture.held_bytes(), 3 * kBand + 1024) << "a band kept, one filled, one read back";
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{}) << "the spill file has no name";
 
     testing::MemoryOutput png;

@@ -1,0 +1,62 @@
+// Deflate that looks for one thing only: runs of the byte just before.
+// Filtered rows are mostly that, runs of one difference, and finding them
+// is all that makes them smaller; a search for longer repeats further back
+// costs several times the time and saves little. Each block gets its own
+// codes, built from what it holds.
+//
+// Bytes are taken in pieces of any size; a run goes on across them. The
+// raw deflate data comes out into a buffer that the caller empties as it
+// likes (idat_stream.h puts the zlib frame around it).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace quillet {
+
+class RunDeflater {
+ public:
+  // Throws std::bad_alloc when the memory for a block's symbols is
+  // missing.
+  RunDeflater();
+
+  // Takes the next bytes. Whole blocks go to output() as they fill.
+  void Put(std::span<const std::uint8_t> bytes);
+  // Ends the data: the last block, marked last, goes to output(), padded
+  // to a whole byte.
+  void Finish();
+
+  // The deflate data so far, whole bytes only; the caller takes what it
+  // wants and erases it.
+  std::vector<std::uint8_t>& output() { return output_; }
+
+ private:
+  std::size_t Literals(const std::uint8_t* data, std::size_t size, std::size_t at);
+  void EndRun();
+  void Symbol(std::uint16_t symbol, std::size_t counted_as);
+  void WriteBlock(bool last);
+  void WriteCodeLengths(std::span<const std::uint8_t> lengths);
+  void Bits(std::uint64_t bits, unsigned count);
+
+  // A block's symbols: a literal byte, or a run of 3 to 258 repeats of the
+  // byte before as 256 + length - 3.
+  std::vector<std::uint16_t> symbols_;
+  std::size_t symbol_count_ = 0;
+  std::array<std::uint32_t, 286> counts_{};
+  bool any_byte_ = false;
+  std::uint8_t last_byte_ = 0;
+  std::size_t repeats_ = 0;  // of last_byte_, not yet in symbols_
+
+  std::vector<std::uint8_t> output_;
+  // A block's bits go into block_ whole 32-bit words at a time; those of
+  // the last word wait in bit_buffer_.
+  std::vector<std::uint8_t> block_;
+  std::size_t block_bytes_ = 0;
+  std::uint64_t bit_buffer_ = 0;
+  unsigned bit_count_ = 0;
+};
+
+}  // namespace quillet
