@@ -98,10 +98,19 @@ export async function dropFiles(page, files) {
   await batchFinished(page);
 }
 
-// Chooses files from disk with the page's button.
-export async function chooseFiles(page, paths) {
-  const input = await page.$('#choose');
-  await input.uploadFile(...paths);
+// Chooses files from disk with the page's button; or, given
+// `wholePageBytes`, as the button would, with pages up to that size read
+// whole.
+export async function chooseFiles(page, paths, wholePageBytes = undefined) {
+  if (wholePageBytes === undefined) {
+    const input = await page.$('#choose');
+    await input.uploadFile(...paths);
+  } else {
+    const input = await page.evaluateHandle(() => document.createElement('input'));
+    await input.evaluate((element) => { element.type = 'file'; element.multiple = true; });
+    await input.uploadFile(...paths);
+    await input.evaluate((element, bytes) => convertFiles(element.files, bytes), wholePageBytes);
+  }
   await batchFinished(page);
 }
 

@@ -223,6 +223,7 @@ describe('a picture on the page', () => {
       assert.equal(difference, null);
 
       await thumbnail.click();
+      await page.waitForSelector('#full-view[open]');
       const full = await page.$eval('#full-canvas', (canvas) => ({
         open: canvas.closest('dialog').open, width: canvas.width, height: canvas.height,
         png: canvas.toDataURL('image/png').split(',')[1],
@@ -237,28 +238,33 @@ describe('a picture on the page', () => {
 });
 
 describe('pages beyond the usual', () => {
-  test('a page read in several windows converts byte-identical to quillet-convert', async () => {
-    // 1300 x 1300 Direct pixels of one digit each: 10 MB of text, read 4 MB
-    // at a time.
-    const folder = temporaryFolder('large');
-    const side = 1300;
-    const digits = Buffer.from('0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n');
-    const text = Buffer.alloc(side * side * 3 * 2);
-    for (let at = 0; at < text.length; at += digits.length) digits.copy(text, at);
-    const large = {name: 'large.html', bytes: Buffer.concat([Buffer.from(pageText(side, side, 0, [])), text])};
-    assert.ok(large.bytes.length > 8 << 20);
-    const native = convertNatively([large]);
-    const page = await openPage(browser, siteFileUrl(), folder);
-    try {
-      await chooseFiles(page, [join(native.folder, large.name)]);
-      assert.equal((await logText(page)).trimEnd(), native.report.trimEnd());
-      const saved = await download(page, 'large.bmp', () => page.click('.card button'));
-      assert.ok(saved.equals(readFileSync(join(native.folder, 'large.bmp'))));
-    } finally {
-      await page.close();
-      for (const path of [folder, native.folder]) rmSync(path, {recursive: true, force: true});
-    }
-  });
+  // 1300 x 1300 Direct pixels of one digit each: 10 MB of text, read whole
+  // as one stream, or 4 MB at a time as a page beyond the bound is.
+  for (const {reading, wholePageBytes} of [
+    {reading: 'whole', wholePageBytes: undefined},
+    {reading: 'in several windows', wholePageBytes: 0},
+  ]) {
+    test(`a large page read ${reading} converts byte-identical to quillet-convert`, async () => {
+      const folder = temporaryFolder('large');
+      const side = 1300;
+      const digits = Buffer.from('0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n');
+      const text = Buffer.alloc(side * side * 3 * 2);
+      for (let at = 0; at < text.length; at += digits.length) digits.copy(text, at);
+      const large = {name: 'large.html', bytes: Buffer.concat([Buffer.from(pageText(side, side, 0, [])), text])};
+      assert.ok(large.bytes.length > 8 << 20);
+      const native = convertNatively([large]);
+      const page = await openPage(browser, siteFileUrl(), folder);
+      try {
+        await chooseFiles(page, [join(native.folder, large.name)], wholePageBytes);
+        assert.equal((await logText(page)).trimEnd(), native.report.trimEnd());
+        const saved = await download(page, 'large.bmp', () => page.click('.card button'));
+        assert.ok(saved.equals(readFileSync(join(native.folder, 'large.bmp'))));
+      } finally {
+        await page.close();
+        for (const path of [folder, native.folder]) rmSync(path, {recursive: true, force: true});
+      }
+    });
+  }
 
   // A bomb of 260 KB of text, 400 MB of bitmap: the header's 2048 x 2048 pixels
   // and far more data behind them.
