@@ -106,10 +106,16 @@ export async function chooseFiles(page, paths, wholePageBytes = undefined) {
     const input = await page.$('#choose');
     await input.uploadFile(...paths);
   } else {
-    const input = await page.evaluateHandle(() => document.createElement('input'));
-    await input.evaluate((element) => { element.type = 'file'; element.multiple = true; });
+    const input = await page.evaluateHandle(() => {
+      const element = document.body.appendChild(document.createElement('input'));
+      Object.assign(element, {type: 'file', multiple: true, hidden: true});
+      return element;
+    });
     await input.uploadFile(...paths);
-    await input.evaluate((element, bytes) => convertFiles(element.files, bytes), wholePageBytes);
+    await input.evaluate((element, bytes) => {
+      convertFiles(element.files, bytes);
+      element.remove();
+    }, wholePageBytes);
   }
   await batchFinished(page);
 }
