@@ -237,6 +237,46 @@ describe('a picture on the page', () => {
   });
 });
 
+describe('a picture larger than a thumbnail', () => {
+  test('shows as a thumbnail of half its size whose pixels are its squares of four', async () => {
+    // 384 x 288 pixels in squares of 2 x 2, each of one colour: the
+    // thumbnail, 192 x 144, has the colour of each square.
+    const files = [{name: 'squares.html', bytes: patternPage(384, 288, 2)}];
+    const native = convertNatively(files, ['--png']);
+    const png = readFileSync(join(native.folder, 'squares.png'));
+    const folder = temporaryFolder('squares');
+    const page = await openPage(browser, siteFileUrl(), folder);
+    try {
+      await dropFiles(page, files);
+      const difference = await page.evaluate(async (pngBase64) => {
+        const thumbnail = document.querySelector('.card canvas');
+        const seen = thumbnail.getContext('2d').getImageData(0, 0, thumbnail.width, thumbnail.height);
+        const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(pngBase64), (c) => c.charCodeAt(0))]));
+        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+        canvas.getContext('2d').drawImage(bitmap, 0, 0);
+        const picture = canvas.getContext('2d').getImageData(0, 0, bitmap.width, bitmap.height);
+        if (seen.width * 2 !== picture.width || seen.height * 2 !== picture.height) {
+          return `thumbnail ${seen.width}x${seen.height} of ${picture.width}x${picture.height}`;
+        }
+        for (let y = 0; y < seen.height; y += 1) {
+          for (let x = 0; x < seen.width; x += 1) {
+            const s = (y * seen.width + x) * 4;
+            const p = (y * 2 * picture.width + x * 2) * 4;
+            for (let c = 0; c < 4; c += 1) {
+              if (seen.data[s + c] !== picture.data[p + c]) return `pixel ${x},${y} channel ${c}`;
+            }
+          }
+        }
+        return null;
+      }, png.toString('base64'));
+      assert.equal(difference, null);
+    } finally {
+      await page.close();
+      for (const path of [folder, native.folder]) rmSync(path, {recursive: true, force: true});
+    }
+  });
+});
+
 describe('pages beyond the usual', () => {
   // 1300 x 1300 Direct pixels of one digit each: 10 MB of text, read whole
   // as one stream, or 4 MB at a time as a page beyond the bound is.
