@@ -116,7 +116,7 @@ const coreReady = QuilletCore().then((core) => ({
 // says so, and with it the converter's message for a page that cannot be
 // read.
 async function holdWholePage(quillet, file, wholePageBytes) {
-  if (file.size > wholePageBytes) return false;
+  if (file.size > wholePageBytes || typeof ReadableStreamBYOBReader === 'undefined') return false;
   const into = quillet.holdPage(file.size);
   if (into === 0) return false;
   try {
