@@ -212,6 +212,7 @@ EMSCRIPTEN_KEEPALIVE int QuilletConvertPage(const char* name, int held) {
   } catch (...) {
     Text() = kUnexpectedFailureMessage;
   }
+  Picture().reset();
   return 0;
 }
 

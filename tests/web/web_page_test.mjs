@@ -310,7 +310,7 @@ describe('pages beyond the usual', () => {
   // and far more data behind them.
   const bomb = {name: 'bomb.html', bytes: runBombPage(2048, 2048, 130000)};
 
-  test('a run-length bomb converts in a tab that keeps its picture, not its bitmap, and saves it whole', async () => {
+  test('a run-length bomb converts in a tab that never holds its bitmap, and saves it whole', async () => {
     const native = convertNatively([bomb]);
     const nativeBitmap = join(native.folder, 'bomb.bmp');
     const folder = temporaryFolder('bomb');
