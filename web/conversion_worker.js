@@ -1,12 +1,12 @@
 // The worker that runs each drop's batch off the page's thread: every file
 // in the order given, the report lines as the windows write them, and for
-// each page that converts its bitmap and its picture. The page shows what
+// each page that converts its bitmap and its thumbnail. The page shows what
 // the worker posts (quillet_page.js).
 
 // A page up to this size is read whole into the converter's memory before
-// it converts, as one stream of the file: several times faster than the
-// reads of its parts one after the other that a larger page takes. The
-// bound is what the tab may hold of a page at once.
+// it converts, as one stream of the file: much faster than the reads of
+// its parts one after the other that a larger page takes. The bound is
+// what the tab may hold of a page at once.
 const kWholePageBytes = 64 << 20;
 // Bytes taken from the stream at once, into the same buffer each time.
 const kStreamBytes = 1 << 20;

@@ -149,15 +149,11 @@ function thumbnail(page) {
   return canvas;
 }
 
-// The picture a bitmap shows, as the browser decodes it: its pixels as
-// they are in the file, which names no colour space.
-function pictureOf(bitmap) {
-  return createImageBitmap(bitmap, {colorSpaceConversion: 'none'});
-}
-
+// The whole picture is the bitmap's, as the browser decodes it: its
+// pixels as they are in the file, which names no colour space.
 async function showFullSize(page) {
   try {
-    const picture = await pictureOf(page.bitmap);
+    const picture = await createImageBitmap(page.bitmap, {colorSpaceConversion: 'none'});
     elements.fullCanvas.width = picture.width;
     elements.fullCanvas.height = picture.height;
     elements.fullCanvas.getContext('2d').drawImage(picture, 0, 0);
