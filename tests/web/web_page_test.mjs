@@ -9,8 +9,8 @@ import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {
-  chooseFiles, dropFiles, launchBrowser, logText, openPage, quilletConvert, rendererPeakMegabytes, repository,
-  serveSite, siteFileUrl, temporaryFolder,
+  chooseFiles, chooseWithoutConverting, convertChosen, dropFiles, launchBrowser, logText, openPage, quilletConvert,
+  rendererPeakMegabytes, repository, serveSite, siteFileUrl, temporaryFolder,
 } from './browser.mjs';
 import {generatedPages, pageText, patternPage, runBombPage} from './capture_pages.mjs';
 
@@ -302,6 +302,31 @@ describe('pages beyond the usual', () => {
       } finally {
         await page.close();
         for (const path of [folder, native.folder]) rmSync(path, {recursive: true, force: true});
+      }
+    });
+  }
+
+  // A page changed on disk after it was chosen is one the browser no
+  // longer reads.
+  for (const {reading, wholePageBytes} of [
+    {reading: 'whole', wholePageBytes: 64 << 20},
+    {reading: 'in windows', wholePageBytes: 0},
+  ]) {
+    test(`a page the browser cannot read ${reading} gets the error of a page that cannot be read`, async () => {
+      const folder = temporaryFolder('changed');
+      const path = join(folder, 'changed.html');
+      writeFileSync(path, patternPage(4, 4));
+      const page = await openPage(browser, siteFileUrl(), folder);
+      try {
+        const input = await chooseWithoutConverting(page, [path]);
+        writeFileSync(path, patternPage(8, 8));
+        await convertChosen(page, input, wholePageBytes);
+        const message = await page.$eval('.card.failure .message', (element) => element.textContent);
+        assert.match(message, /^Error: Couldn't read HTML-file: .*changed\.html/);
+        assert.match(await logText(page), /Converted 0 of 1 files/);
+      } finally {
+        await page.close();
+        rmSync(folder, {recursive: true, force: true});
       }
     });
   }
