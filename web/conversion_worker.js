@@ -8,8 +8,6 @@
 // its parts one after the other that a larger page takes. The bound is
 // what the tab may hold of a page at once.
 const kWholePageBytes = 64 << 20;
-// Bytes taken from the stream at once, into the same buffer each time.
-const kStreamBytes = 1 << 20;
 // A larger page is read in windows of this size. The converter asks for
 // its bytes as it goes and cannot wait for a stream, so a window is read
 // synchronously, from a slice of the file: big enough that the browser is
@@ -39,18 +37,20 @@ class PageReader {
 }
 
 // Reads the whole of `file` into the converter's memory at `into`, which
-// holds file.size bytes: the bytes the stream gave, at most that many.
+// holds file.size bytes: the bytes the stream gave, at most that many. The
+// stream's own chunks are copied: a reader that fills a buffer of the
+// worker's own can stall for good in Chromium.
 async function readWhole(core, file, into) {
-  const reader = file.stream().getReader({mode: 'byob'});
-  let buffer = new ArrayBuffer(kStreamBytes);
+  const reader = file.stream().getReader();
   let filled = 0;
   try {
-    while (filled < file.size) {
-      const {done, value} = await reader.read(new Uint8Array(buffer, 0, Math.min(kStreamBytes, file.size - filled)));
+    for (;;) {
+      const {done, value} = await reader.read();
       if (done) break;
-      core.HEAPU8.set(value, into + filled);
-      filled += value.length;
-      buffer = value.buffer;
+      const taken = Math.min(value.length, file.size - filled);
+      core.HEAPU8.set(value.subarray(0, taken), into + filled);
+      filled += taken;
+      if (taken < value.length) break;
     }
   } finally {
     reader.releaseLock();
@@ -116,7 +116,7 @@ const coreReady = QuilletCore().then((core) => ({
 // says so, and with it the converter's message for a page that cannot be
 // read.
 async function holdWholePage(quillet, file, wholePageBytes) {
-  if (file.size > wholePageBytes || typeof ReadableStreamBYOBReader === 'undefined') return false;
+  if (file.size > wholePageBytes) return false;
   const into = quillet.holdPage(file.size);
   if (into === 0) return false;
   try {

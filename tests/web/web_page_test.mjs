@@ -319,6 +319,9 @@ describe('pages beyond the usual', () => {
       const page = await openPage(browser, siteFileUrl(), folder);
       try {
         const input = await chooseWithoutConverting(page, [path]);
+        // The browser notes a file's size when it is first asked for it,
+        // and refuses to read the file once the size is another.
+        assert.equal(await input.evaluate((element) => element.files[0].size), patternPage(4, 4).length);
         writeFileSync(path, patternPage(8, 8));
         await convertChosen(page, input, wholePageBytes);
         const message = await page.$eval('.card.failure .message', (element) => element.textContent);
