@@ -1,6 +1,8 @@
 // The browser page against quillet-convert, both converting the same page
-// from disk, in turns: the page's batch time in headless Chromium beside the
-// whole native process. Then pages of the size that tests a tab's memory:
+// from disk, in turns: in headless Chromium the worker's time for the batch
+// (the page read, its bitmap made and its thumbnail) and the time the user
+// waits, from choosing the file to its thumbnail on the screen, each beside
+// the whole native process. Then pages of the size that tests a tab's memory:
 // a page of a gigabyte and a run-length bomb, each in a browser of its
 // own, with the renderer's peak memory.
 //
@@ -25,13 +27,26 @@ function nativeMilliseconds(page) {
   return Number(process.hrtime.bigint() - started) / 1e6;
 }
 
-// The worker's time for the batch, and the time from choosing the file to
-// the batch's end as the test sees it.
+// The worker's time for the batch, and the time in the page from the
+// file's choice to the frame after its thumbnail came.
 async function browserMilliseconds(tab, page) {
-  const started = process.hrtime.bigint();
+  await tab.evaluate(() => {
+    window.thumbnailShown = new Promise((done) => {
+      let chosen;
+      window.addEventListener('change', () => { chosen = performance.now(); }, {capture: true, once: true});
+      const gallery = document.getElementById('gallery');
+      new MutationObserver((changes, observer) => {
+        if (!gallery.querySelector('canvas')) return;
+        observer.disconnect();
+        requestAnimationFrame(() => done(performance.now() - chosen));
+      }).observe(gallery, {childList: true, subtree: true});
+    });
+  });
   await chooseFiles(tab, [page]);
-  const seen = Number(process.hrtime.bigint() - started) / 1e6;
-  return {batch: Number(await tab.evaluate(() => document.body.dataset.batchMilliseconds)), seen};
+  return {
+    batch: Number(await tab.evaluate(() => document.body.dataset.batchMilliseconds)),
+    shown: await tab.evaluate(() => window.thumbnailShown),
+  };
 }
 
 async function inTurns(browser, page) {
@@ -41,19 +56,24 @@ async function inTurns(browser, page) {
   nativeMilliseconds(page);
   const native = [];
   const batch = [];
-  const seen = [];
+  const shown = [];
   const ratios = [];
+  const shownRatios = [];
   for (let run = 0; run < runs; run += 1) {
     const times = await browserMilliseconds(tab, page);
     const nativeTime = nativeMilliseconds(page);
     native.push(nativeTime);
     batch.push(times.batch);
-    seen.push(times.seen);
+    shown.push(times.shown);
     ratios.push(times.batch / nativeTime);
+    shownRatios.push(times.shown / nativeTime);
   }
   await tab.close();
   rmSync(downloads, {recursive: true, force: true});
-  return {native: median(native), batch: median(batch), seen: median(seen), ratio: median(ratios)};
+  return {
+    native: median(native), batch: median(batch), shown: median(shown), ratio: median(ratios),
+    shownRatio: median(shownRatios),
+  };
 }
 
 // A Direct page of 10000 x 10000 pixels whose values take three or four
@@ -89,13 +109,13 @@ async function largePage(page) {
 const browser = await launchBrowser();
 const row = (...cells) => console.log(cells.map((cell, i) => String(cell).padStart(i === 0 ? 0 : 11)).join(' '));
 try {
-  console.log(`${runs} runs in turns; medians, ratio the median of the run-by-run ratios`);
-  row('page (1920x1080)'.padEnd(26), 'native ms', 'browser ms', 'x native', 'seen ms');
+  console.log(`${runs} runs in turns; medians, ratios the medians of the run-by-run ratios`);
+  row('page (1920x1080)'.padEnd(26), 'native ms', 'browser ms', 'x native', 'shown ms', 'x native');
   for (const name of ['direct', 'direct-packed', 'chroma420', 'grey2-packed']) {
     const page = join(pages, `${name}-1080p.html`);
     const figures = await inTurns(browser, page);
     row(`${name}-1080p.html`.padEnd(26), figures.native.toFixed(1), figures.batch.toFixed(1),
-      figures.ratio.toFixed(2), figures.seen.toFixed(1));
+      figures.ratio.toFixed(2), figures.shown.toFixed(1), figures.shownRatio.toFixed(2));
   }
 } finally {
   await browser.close();

@@ -1,12 +1,18 @@
 // The worker that runs each drop's batch off the page's thread: every file
 // in the order given, the report lines as the windows write them, and for
-// each page that converts its bitmap and its picture. The page shows what
+// each page that converts its bitmap and its thumbnail. The page shows what
 // the worker posts (quillet_page.js).
 
-// Bytes read from the file at once: big enough that the browser is asked
-// rarely, small enough that a page of any size costs the same memory. The
-// converter asks for its bytes as it goes and cannot wait for a stream, so
-// a window is read synchronously, from a slice of the file.
+// A page up to this size is read whole into the converter's memory before
+// it converts, as one stream of the file: much faster than the reads of
+// its parts one after the other that a larger page takes. The bound is
+// what the tab may hold of a page at once.
+const kWholePageBytes = 64 << 20;
+// A larger page is read in windows of this size. The converter asks for
+// its bytes as it goes and cannot wait for a stream, so a window is read
+// synchronously, from a slice of the file: big enough that the browser is
+// asked rarely, small enough that a page of any size costs the same
+// memory.
 const kReadWindowBytes = 4 << 20;
 
 class PageReader {
@@ -29,6 +35,30 @@ class PageReader {
     return this.window.subarray(from, Math.min(from + size, this.window.length));
   }
 }
+
+// Reads the whole of `file` into the converter's memory at `into`, which
+// holds file.size bytes: the bytes the stream gave, at most that many. The
+// stream's own chunks are copied: a reader that fills a buffer of the
+// worker's own can stall for good in Chromium.
+async function readWhole(core, file, into) {
+  const reader = file.stream().getReader();
+  let filled = 0;
+  try {
+    for (;;) {
+      const {done, value} = await reader.read();
+      if (done) break;
+      const taken = Math.min(value.length, file.size - filled);
+      core.HEAPU8.set(value.subarray(0, taken), into + filled);
+      filled += taken;
+      if (taken < value.length) break;
+    }
+  } finally {
+    reader.releaseLock();
+  }
+  return filled;
+}
+
+const kBitmapHeaderBytes = 54;
 
 // The bitmap's bytes as one Blob in the end, made of the parts the
 // converter hands over. The browser keeps a Blob's bytes outside the tab,
@@ -72,31 +102,49 @@ const coreReady = QuilletCore().then((core) => ({
   convertingLine: core.cwrap('QuilletConvertingLine', 'string', ['string']),
   noHtmlFileLine: core.cwrap('QuilletNoHtmlFileLine', 'string', ['string']),
   countLine: core.cwrap('QuilletCountLine', 'string', ['number', 'number']),
-  convertPage: core.cwrap('QuilletConvertPage', 'number', ['string']),
+  holdPage: core.cwrap('QuilletHoldPage', 'number', ['number']),
+  convertPage: core.cwrap('QuilletConvertPage', 'number', ['string', 'number']),
   message: core.cwrap('QuilletMessage', 'string', []),
   // Taken while the core is sound: should it ever stop, every later page
   // still gets a line of its own.
   unexpectedFailure: core.cwrap('QuilletUnexpectedFailureMessage', 'string', [])(),
 }));
 
-// One page: {converted, message, bitmap, picture or note}.
-function convertFile(quillet, file) {
-  const reader = new PageReader(file);
-  const bitmap = new BitmapParts();
-  const picture = new PictureOfBitmap();
-  quillet.core.pageReader = (offset, size) => reader.read(offset, size);
-  quillet.core.bitmapStore = (bytes) => {
-    picture.take(bytes);
-    bitmap.store(bytes);
-  };
-  quillet.core.bitmapRewrite = (offset, bytes) => bitmap.rewrite(offset, bytes);
-  const converted = quillet.convertPage(file.name) === 1;
-  const message = quillet.message();
-  if (!converted) return {converted, message};
-  return {converted, message, bitmap: bitmap.finish(), ...picture.finish()};
+// Puts a page of at most `wholePageBytes` into the converter's memory:
+// true when it is there, false when the converter is to read it through
+// the pageReader. A file the browser cannot read gets a pageReader that
+// says so, and with it the converter's message for a page that cannot be
+// read.
+async function holdWholePage(quillet, file, wholePageBytes) {
+  if (file.size > wholePageBytes) return false;
+  const into = quillet.holdPage(file.size);
+  if (into === 0) return false;
+  try {
+    quillet.holdPage(await readWhole(quillet.core, file, into));
+    return true;
+  } catch (error) {
+    quillet.core.pageReader = () => {
+      throw error;
+    };
+    return false;
+  }
 }
 
-function runBatch(quillet, files) {
+// One page: {converted, message, bitmap, and thumbnailOfBitmap's fields}.
+async function convertFile(quillet, file, {wholePageBytes, thumbnailBounds}) {
+  const reader = new PageReader(file);
+  quillet.core.pageReader = (offset, size) => reader.read(offset, size);
+  const held = await holdWholePage(quillet, file, wholePageBytes);
+  const bitmap = new BitmapParts();
+  quillet.core.bitmapStore = (bytes) => bitmap.store(bytes);
+  quillet.core.bitmapRewrite = (offset, bytes) => bitmap.rewrite(offset, bytes);
+  const converted = quillet.convertPage(file.name, held) === 1;
+  const message = quillet.message();
+  if (!converted) return {converted, message};
+  return {converted, message, bitmap: bitmap.finish(), ...thumbnailOfBitmap(quillet.core, thumbnailBounds)};
+}
+
+async function runBatch(quillet, files, options) {
   const started = performance.now();
   let converted = 0;
   const append = (text, failure = false) => postMessage({type: 'appended', text, failure});
@@ -107,16 +155,16 @@ function runBatch(quillet, files) {
       append(quillet.convertingLine(file.name));
       let result;
       try {
-        result = convertFile(quillet, file);
+        result = await convertFile(quillet, file, options);
       } catch (error) {
         result = {converted: false, message: quillet.unexpectedFailure};
       }
       if (result.converted) {
         converted += 1;
+        const {bitmap, thumbnail, width, height, note} = result;
         const page = {type: 'converted', index, name: file.name, bitmapName: quillet.outputName(file.name, 0),
-          pngName: quillet.outputName(file.name, 1),
-          bitmap: result.bitmap, picture: result.picture, note: result.note};
-        postMessage(page, result.picture ? [result.picture] : []);
+          pngName: quillet.outputName(file.name, 1), bitmap, thumbnail, width, height, note};
+        postMessage(page, thumbnail ? [thumbnail] : []);
       } else {
         postMessage({type: 'failed', index, name: file.name, message: result.message});
       }
@@ -130,11 +178,14 @@ function runBatch(quillet, files) {
   postMessage({type: 'finished', converted, total: files.length, milliseconds: performance.now() - started});
 }
 
-// Drops run one after the other, in the order they came.
+// Drops run one after the other, in the order they came. A drop says how
+// large its thumbnails may be, and may say up to which size its pages are
+// read whole.
 let batches = coreReady;
 self.onmessage = (event) => {
-  batches = batches.then((quillet) => {
-    runBatch(quillet, event.data.files);
+  const {files, thumbnailBounds, wholePageBytes = kWholePageBytes} = event.data;
+  batches = batches.then(async (quillet) => {
+    await runBatch(quillet, files, {thumbnailBounds, wholePageBytes});
     return quillet;
   });
 };

@@ -21,7 +21,8 @@ const elements = {
 };
 
 // The pages of the latest drop that converted: {bitmapName, pngName,
-// bitmap, picture}.
+// bitmap, and a thumbnail with the width and height of the picture it
+// shows, or a note}.
 let results = [];
 
 // A worker from a function's own text: a page opened from disk may not
@@ -34,9 +35,11 @@ function workerOf(main) {
 const worker = workerOf(quilletWorker);
 worker.onmessage = (event) => onWorkerMessage(event.data);
 
-function convertFiles(files) {
+// Pages up to `wholePageBytes` are read whole before they convert; by
+// default up to the worker's own bound.
+function convertFiles(files, wholePageBytes = undefined) {
   if (files.length === 0) return;
-  worker.postMessage({files: Array.from(files)});
+  worker.postMessage({files: Array.from(files), thumbnailBounds: [kThumbnailWidth, kThumbnailHeight], wholePageBytes});
 }
 
 function onWorkerMessage(message) {
@@ -79,7 +82,7 @@ function onFinished(message) {
   document.body.dataset.batch = 'finished';
   document.body.dataset.batchMilliseconds = String(message.milliseconds);
   elements.saveAll.hidden = results.length === 0;
-  elements.zipPng.disabled = !results.some((result) => result.picture);
+  elements.zipPng.disabled = !results.some((result) => result.thumbnail);
 }
 
 function newCard(name) {
@@ -104,8 +107,8 @@ function button(text, onClick) {
 function onConverted(page) {
   results.push(page);
   const card = newCard(page.bitmapName);
-  if (page.picture) {
-    card.prepend(thumbnail(page.picture));
+  if (page.thumbnail) {
+    card.prepend(thumbnail(page));
   } else {
     const note = document.createElement('div');
     note.className = 'note';
@@ -115,7 +118,7 @@ function onConverted(page) {
   const actions = document.createElement('div');
   actions.className = 'actions';
   actions.append(button('BMP', () => download(page.bitmap, page.bitmapName)));
-  if (page.picture) actions.append(button('PNG', () => savePng(page)));
+  if (page.thumbnail) actions.append(button('PNG', () => savePng(page)));
   card.append(actions);
 }
 
@@ -128,33 +131,37 @@ function addFailureCard(page) {
   card.append(message);
 }
 
-// A large picture is drawn smaller; a small one is shown enlarged by a
-// whole factor, each pixel a sharp block.
-function thumbnail(picture) {
-  const scale = Math.min(kThumbnailWidth / picture.width, kThumbnailHeight / picture.height);
+// A large picture is drawn smaller, as the worker made its thumbnail; a
+// small one is its own thumbnail, shown enlarged by a whole factor, each
+// pixel a sharp block.
+function thumbnail(page) {
+  const scale = Math.min(kThumbnailWidth / page.width, kThumbnailHeight / page.height);
   const canvas = document.createElement('canvas');
-  if (scale < 1) {
-    canvas.width = Math.max(1, Math.round(picture.width * scale));
-    canvas.height = Math.max(1, Math.round(picture.height * scale));
-  } else {
-    canvas.width = picture.width;
-    canvas.height = picture.height;
-    canvas.style.width = `${picture.width * Math.floor(scale)}px`;
-    canvas.style.height = `${picture.height * Math.floor(scale)}px`;
+  canvas.width = page.thumbnail.width;
+  canvas.height = page.thumbnail.height;
+  if (scale >= 1) {
+    canvas.style.width = `${page.width * Math.floor(scale)}px`;
+    canvas.style.height = `${page.height * Math.floor(scale)}px`;
   }
-  const context = canvas.getContext('2d');
-  context.imageSmoothingQuality = 'high';
-  context.drawImage(picture, 0, 0, canvas.width, canvas.height);
-  canvas.title = `${picture.width} x ${picture.height} pixels: click for full size`;
-  canvas.addEventListener('click', () => showFullSize(picture));
+  canvas.getContext('2d').drawImage(page.thumbnail, 0, 0);
+  canvas.title = `${page.width} x ${page.height} pixels: click for full size`;
+  canvas.addEventListener('click', () => showFullSize(page));
   return canvas;
 }
 
-function showFullSize(picture) {
-  elements.fullCanvas.width = picture.width;
-  elements.fullCanvas.height = picture.height;
-  elements.fullCanvas.getContext('2d').drawImage(picture, 0, 0);
-  elements.fullView.showModal();
+// The whole picture is the bitmap's, as the browser decodes it: its
+// pixels as they are in the file, which names no colour space.
+async function showFullSize(page) {
+  try {
+    const picture = await createImageBitmap(page.bitmap, {colorSpaceConversion: 'none'});
+    elements.fullCanvas.width = picture.width;
+    elements.fullCanvas.height = picture.height;
+    elements.fullCanvas.getContext('2d').drawImage(picture, 0, 0);
+    picture.close();
+    elements.fullView.showModal();
+  } catch (error) {
+    elements.zipNote.textContent = `No picture: ${error.message}`;
+  }
 }
 
 function download(blob, name) {
@@ -170,12 +177,14 @@ function download(blob, name) {
 
 // Encodes PNGs off the page's thread: there the browser encodes a canvas
 // only when the page is idle, which a busy page may not be for a second.
+// The picture is the bitmap's, decoded there too.
 function pngWorkerMain() {
-  self.onmessage = async ({data: {id, picture}}) => {
-    const canvas = new OffscreenCanvas(picture.width, picture.height);
-    canvas.getContext('2d').drawImage(picture, 0, 0);
-    picture.close();
+  self.onmessage = async ({data: {id, bitmap}}) => {
     try {
+      const picture = await createImageBitmap(bitmap, {colorSpaceConversion: 'none'});
+      const canvas = new OffscreenCanvas(picture.width, picture.height);
+      canvas.getContext('2d').drawImage(picture, 0, 0);
+      picture.close();
       postMessage({id, png: await canvas.convertToBlob({type: 'image/png'})});
     } catch (error) {
       postMessage({id, error: error.message});
@@ -193,18 +202,17 @@ pngWorker.onmessage = ({data: {id, png, error}}) => {
   else failed(new Error(`No PNG: ${error}`));
 };
 
-// The worker takes a copy of the picture, which the card keeps.
-async function pngOf(picture) {
-  const copy = await createImageBitmap(picture);
+// The PNG of the picture that the bitmap Blob `bitmap` shows.
+function pngOf(bitmap) {
   const id = ++pngsAsked;
   const png = new Promise((done, failed) => pngsAwaited.set(id, {done, failed}));
-  pngWorker.postMessage({id, picture: copy}, [copy]);
+  pngWorker.postMessage({id, bitmap});
   return png;
 }
 
 async function savePng(page) {
   try {
-    download(await pngOf(page.picture), page.pngName);
+    download(await pngOf(page.bitmap), page.pngName);
   } catch (error) {
     elements.zipNote.textContent = error.message;
   }
@@ -227,7 +235,7 @@ async function saveZip(format) {
     const entries = [];
     for (const result of results) {
       if (format === 'bmp') entries.push({name: result.bitmapName, blob: result.bitmap});
-      else if (result.picture) entries.push({name: result.pngName, blob: await pngOf(result.picture)});
+      else if (result.thumbnail) entries.push({name: result.pngName, blob: await pngOf(result.bitmap)});
     }
     download(await storedZip(uniqueNames(entries)), `quillet-${format}.zip`);
     elements.zipNote.textContent = '';

@@ -98,10 +98,36 @@ export async function dropFiles(page, files) {
   await batchFinished(page);
 }
 
-// Chooses files from disk with the page's button.
-export async function chooseFiles(page, paths) {
+// Chooses files from disk with the page's button; or, given
+// `wholePageBytes`, as the button would, with pages up to that size read
+// whole.
+export async function chooseFiles(page, paths, wholePageBytes = undefined) {
+  if (wholePageBytes !== undefined) {
+    await convertChosen(page, await chooseWithoutConverting(page, paths), wholePageBytes);
+    return;
+  }
   const input = await page.$('#choose');
   await input.uploadFile(...paths);
+  await batchFinished(page);
+}
+
+// Files from disk in a file input of their own, which the page converts
+// only when convertChosen says so.
+export async function chooseWithoutConverting(page, paths) {
+  const input = await page.evaluateHandle(() => {
+    const element = document.body.appendChild(document.createElement('input'));
+    Object.assign(element, {type: 'file', multiple: true, hidden: true});
+    return element;
+  });
+  await input.uploadFile(...paths);
+  return input;
+}
+
+export async function convertChosen(page, input, wholePageBytes) {
+  await input.evaluate((element, bytes) => {
+    convertFiles(element.files, bytes);
+    element.remove();
+  }, wholePageBytes);
   await batchFinished(page);
 }
 

@@ -64,11 +64,13 @@ export function runBombPage(width, height, triples) {
   return Buffer.from(pageText(width, height, formatByte('grey2', true), []) + '0\n0\n255\n'.repeat(triples));
 }
 
-// A Direct page whose every pixel differs from its neighbours.
-export function patternPage(width, height) {
+// A Direct page whose every pixel, or every square of block x block
+// pixels, differs from its neighbours.
+export function patternPage(width, height, block = 1) {
   const data = [];
-  for (let row = 0; row < height; row += 1) {
-    for (let column = 0; column < width; column += 1) {
+  for (let y = 0; y < height; y += 1) {
+    for (let x = 0; x < width; x += 1) {
+      const [row, column] = [Math.floor(y / block), Math.floor(x / block)];
       data.push((column * 37 + row * 11) & 0xff, (row * 53) & 0xff, (column * 19 + 128) & 0xff);
     }
   }

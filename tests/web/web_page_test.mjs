@@ -9,8 +9,8 @@ import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {
-  chooseFiles, dropFiles, launchBrowser, logText, openPage, quilletConvert, rendererPeakMegabytes, repository,
-  serveSite, siteFileUrl, temporaryFolder,
+  chooseFiles, chooseWithoutConverting, convertChosen, dropFiles, launchBrowser, logText, openPage, quilletConvert,
+  rendererPeakMegabytes, repository, serveSite, siteFileUrl, temporaryFolder,
 } from './browser.mjs';
 import {generatedPages, pageText, patternPage, runBombPage} from './capture_pages.mjs';
 
@@ -223,6 +223,7 @@ describe('a picture on the page', () => {
       assert.equal(difference, null);
 
       await thumbnail.click();
+      await page.waitForSelector('#full-view[open]');
       const full = await page.$eval('#full-canvas', (canvas) => ({
         open: canvas.closest('dialog').open, width: canvas.width, height: canvas.height,
         png: canvas.toDataURL('image/png').split(',')[1],
@@ -236,35 +237,108 @@ describe('a picture on the page', () => {
   });
 });
 
-describe('pages beyond the usual', () => {
-  test('a page read in several windows converts byte-identical to quillet-convert', async () => {
-    // 1300 x 1300 Direct pixels of one digit each: 10 MB of text, read 4 MB
-    // at a time.
-    const folder = temporaryFolder('large');
-    const side = 1300;
-    const digits = Buffer.from('0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n');
-    const text = Buffer.alloc(side * side * 3 * 2);
-    for (let at = 0; at < text.length; at += digits.length) digits.copy(text, at);
-    const large = {name: 'large.html', bytes: Buffer.concat([Buffer.from(pageText(side, side, 0, [])), text])};
-    assert.ok(large.bytes.length > 8 << 20);
-    const native = convertNatively([large]);
+describe('a picture larger than a thumbnail', () => {
+  test('shows as a thumbnail of half its size whose pixels are its squares of four', async () => {
+    // 384 x 288 pixels in squares of 2 x 2, each of one colour: the
+    // thumbnail, 192 x 144, has the colour of each square.
+    const files = [{name: 'squares.html', bytes: patternPage(384, 288, 2)}];
+    const native = convertNatively(files, ['--png']);
+    const png = readFileSync(join(native.folder, 'squares.png'));
+    const folder = temporaryFolder('squares');
     const page = await openPage(browser, siteFileUrl(), folder);
     try {
-      await chooseFiles(page, [join(native.folder, large.name)]);
-      assert.equal((await logText(page)).trimEnd(), native.report.trimEnd());
-      const saved = await download(page, 'large.bmp', () => page.click('.card button'));
-      assert.ok(saved.equals(readFileSync(join(native.folder, 'large.bmp'))));
+      await dropFiles(page, files);
+      const difference = await page.evaluate(async (pngBase64) => {
+        const thumbnail = document.querySelector('.card canvas');
+        const seen = thumbnail.getContext('2d').getImageData(0, 0, thumbnail.width, thumbnail.height);
+        const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(pngBase64), (c) => c.charCodeAt(0))]));
+        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+        canvas.getContext('2d').drawImage(bitmap, 0, 0);
+        const picture = canvas.getContext('2d').getImageData(0, 0, bitmap.width, bitmap.height);
+        if (seen.width * 2 !== picture.width || seen.height * 2 !== picture.height) {
+          return `thumbnail ${seen.width}x${seen.height} of ${picture.width}x${picture.height}`;
+        }
+        for (let y = 0; y < seen.height; y += 1) {
+          for (let x = 0; x < seen.width; x += 1) {
+            const s = (y * seen.width + x) * 4;
+            const p = (y * 2 * picture.width + x * 2) * 4;
+            for (let c = 0; c < 4; c += 1) {
+              if (seen.data[s + c] !== picture.data[p + c]) return `pixel ${x},${y} channel ${c}`;
+            }
+          }
+        }
+        return null;
+      }, png.toString('base64'));
+      assert.equal(difference, null);
     } finally {
       await page.close();
       for (const path of [folder, native.folder]) rmSync(path, {recursive: true, force: true});
     }
   });
+});
+
+describe('pages beyond the usual', () => {
+  // 1300 x 1300 Direct pixels of one digit each: 10 MB of text, read whole
+  // as one stream, or 4 MB at a time as a page beyond the bound is.
+  for (const {reading, wholePageBytes} of [
+    {reading: 'whole', wholePageBytes: undefined},
+    {reading: 'in several windows', wholePageBytes: 0},
+  ]) {
+    test(`a large page read ${reading} converts byte-identical to quillet-convert`, async () => {
+      const folder = temporaryFolder('large');
+      const side = 1300;
+      const digits = Buffer.from('0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n');
+      const text = Buffer.alloc(side * side * 3 * 2);
+      for (let at = 0; at < text.length; at += digits.length) digits.copy(text, at);
+      const large = {name: 'large.html', bytes: Buffer.concat([Buffer.from(pageText(side, side, 0, [])), text])};
+      assert.ok(large.bytes.length > 8 << 20);
+      const native = convertNatively([large]);
+      const page = await openPage(browser, siteFileUrl(), folder);
+      try {
+        await chooseFiles(page, [join(native.folder, large.name)], wholePageBytes);
+        assert.equal((await logText(page)).trimEnd(), native.report.trimEnd());
+        const saved = await download(page, 'large.bmp', () => page.click('.card button'));
+        assert.ok(saved.equals(readFileSync(join(native.folder, 'large.bmp'))));
+      } finally {
+        await page.close();
+        for (const path of [folder, native.folder]) rmSync(path, {recursive: true, force: true});
+      }
+    });
+  }
+
+  // A page changed on disk after it was chosen is one the browser no
+  // longer reads.
+  for (const {reading, wholePageBytes} of [
+    {reading: 'whole', wholePageBytes: 64 << 20},
+    {reading: 'in windows', wholePageBytes: 0},
+  ]) {
+    test(`a page the browser cannot read ${reading} gets the error of a page that cannot be read`, async () => {
+      const folder = temporaryFolder('changed');
+      const path = join(folder, 'changed.html');
+      writeFileSync(path, patternPage(4, 4));
+      const page = await openPage(browser, siteFileUrl(), folder);
+      try {
+        const input = await chooseWithoutConverting(page, [path]);
+        // The browser notes a file's size when it is first asked for it,
+        // and refuses to read the file once the size is another.
+        assert.equal(await input.evaluate((element) => element.files[0].size), patternPage(4, 4).length);
+        writeFileSync(path, patternPage(8, 8));
+        await convertChosen(page, input, wholePageBytes);
+        const message = await page.$eval('.card.failure .message', (element) => element.textContent);
+        assert.match(message, /^Error: Couldn't read HTML-file: .*changed\.html/);
+        assert.match(await logText(page), /Converted 0 of 1 files/);
+      } finally {
+        await page.close();
+        rmSync(folder, {recursive: true, force: true});
+      }
+    });
+  }
 
   // A bomb of 260 KB of text, 400 MB of bitmap: the header's 2048 x 2048 pixels
   // and far more data behind them.
   const bomb = {name: 'bomb.html', bytes: runBombPage(2048, 2048, 130000)};
 
-  test('a run-length bomb converts in a tab that keeps its picture, not its bitmap, and saves it whole', async () => {
+  test('a run-length bomb converts in a tab that never holds its bitmap, and saves it whole', async () => {
     const native = convertNatively([bomb]);
     const nativeBitmap = join(native.folder, 'bomb.bmp');
     const folder = temporaryFolder('bomb');
