@@ -107,4 +107,16 @@ std::string RunBombPage(std::size_t triples) {
   return text;
 }
 
+std::string EndlessChromaRowPage(std::size_t values) {
+  std::string text = "255\n255\n255\n255\n2\n0\n0\n0\n32\n";  // 4294967295 x 2, Chroma420
+  text.reserve(text.size() + values * 2);
+  std::uint32_t state = 5;
+  for (std::size_t i = 0; i < values; ++i) {
+    state = state * 1664525u + 1013904223u;  // the same digits on every run
+    text += static_cast<char>('0' + (state >> 16) % 10);
+    text += '\n';
+  }
+  return text;
+}
+
 }  // namespace quillet::bench

@@ -27,4 +27,9 @@ std::string PlainPpm(std::uint32_t width, std::uint32_t height);
 // A packed Grey2 page whose `triples` runs each expand to 257 bytes.
 std::string RunBombPage(std::size_t triples);
 
+// A Chroma420 page 4294967295 pixels wide and two rows tall, of
+// `values` single pseudo-random digits: its even row never ends, so all
+// of its data is chroma the odd row would need.
+std::string EndlessChromaRowPage(std::size_t values);
+
 }  // namespace quillet::bench
