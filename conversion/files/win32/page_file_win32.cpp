@@ -1,14 +1,15 @@
-// Pages on Windows: opened by their UTF-16 names, so that a name the ANSI
-// code page cannot spell is found, and read where they lie.
+// Pages on Windows: opened by their UTF-16 names in the folder held open,
+// so that a name the ANSI code page cannot spell is found, and read where
+// they lie.
 #include "conversion/files/page_file.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
+#include "conversion/files/win32/folder_relative_win32.h"
 #include "conversion/files/win32/owned_handle_win32.h"
 #include "conversion/files/win32/page_folder_win32.h"
-#include "conversion/files/win32/windows_path_win32.h"
 
 namespace quillet {
 
@@ -35,14 +36,12 @@ PageOpen PageFile::Open(const PageFolder& folder) {
   opened_.reset();
   if (folder.held() == nullptr) return PageOpen::CannotOpen;
   auto opened = std::make_unique<Opened>();
-  const std::wstring wide = FileApiPath(folder.held()->path + folder.page_name());
-  // Refused by name before any open: opening a device may already wait,
-  // and a stream is no page of its own.
-  if (NamesADevice(wide) || NamesAStream(wide)) return PageOpen::CannotOpen;
   // Others may go on reading, writing, renaming or deleting the page, as
-  // on Linux; a program that holds the page locked keeps it from us.
-  opened->file.Reset(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  // on Linux; a program that holds the page locked keeps it from us. A
+  // folder in the page's place is refused by the open itself.
+  opened->file.Reset(OpenInFolder(folder.held()->folder.get(), folder.page_name(),
+                                  {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                                   FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY}));
   if (!opened->file.is_open() || !IsDiskFile(opened->file.get())) return PageOpen::CannotOpen;
   opened_ = std::move(opened);
   return PageOpen::Opened;

@@ -1,15 +1,15 @@
-// The page's folder on Windows: its path, which the page, the output and
-// the spill file are opened under by their full names.
+// The page's folder on Windows: a handle on the folder itself, that the
+// page, the output and the spill file are opened in by their names alone
+// (folder_relative_win32.h).
 #pragma once
 
-#include <string>
-
 #include "conversion/files/page_folder.h"
+#include "conversion/files/win32/owned_handle_win32.h"
 
 namespace quillet {
 
 struct PageFolder::Held {
-  std::string path;  // UTF-8, ending in a separator, or empty for the current folder
+  OwnedHandle folder;
 };
 
 }  // namespace quillet

@@ -1,16 +1,19 @@
-// The replacing file on Windows: UTF-16 names, and MoveFileExW, which puts
-// the finished file in the target's place in one step, over an older file
-// of that name. Windows has no files without a name, so the temporary
-// file is always named; until it is complete it is marked for deletion,
-// so that the system removes it however the process ends.
+// The replacing file on Windows: made in the page's folder held open, by
+// its UTF-16 name, and given the target's name through its own handle,
+// over an older file of that name, in one step. Windows has no files
+// without a name, so the temporary file is always named; until it is
+// complete it is marked for deletion, so that the system removes it
+// however the process ends.
 #include "conversion/files/replacing_file.h"
 
 #include <windows.h>
 
 #include "conversion/files/win32/commit_gate_win32.h"
+#include "conversion/files/win32/folder_relative_win32.h"
 #include "conversion/files/win32/owned_handle_win32.h"
 #include "conversion/files/win32/page_folder_win32.h"
 #include "conversion/files/win32/windows_path_win32.h"
+#include "conversion/files/win32/wide_text_win32.h"
 
 namespace quillet {
 
@@ -19,20 +22,23 @@ namespace {
 constexpr unsigned kNameAttempts = 16;
 
 // Only a folder, a read-only file or a device in the target's place stops
-// us, as it would stop creating the target itself; so does a folder that
-// does not exist.
-bool MayReplace(const std::string& target) {
-  const std::wstring wide = FileApiPath(target);
-  if (NamesADevice(wide) || NamesAStream(wide)) return false;
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
-  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+// us, as it would stop creating the target itself. A link in its place is
+// looked at, not followed: it is replaced.
+bool MayReplace(HANDLE folder, const std::string& name) {
+  if (!IsLeafName(name) || NamesADevice(WideFromUtf8(name))) return false;
+  OwnedHandle target;
+  target.Reset(OpenInFolder(folder, name,
+                            {0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                             FILE_OPEN_REPARSE_POINT}));
+  if (!target.is_open()) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  BY_HANDLE_FILE_INFORMATION information{};
+  return GetFileInformationByHandle(target.get(), &information) &&
+         (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
 }
 
 // A new file that nobody else may open until it takes the target's place.
-HANDLE OpenNew(const std::string& path) {
-  return CreateFileW(FileApiPath(path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                     nullptr);
+HANDLE OpenNew(HANDLE folder, const std::string& name) {
+  return OpenInFolder(folder, name, {GENERIC_WRITE | DELETE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE});
 }
 
 // Marked, the file is deleted when its last handle closes: when the
@@ -43,16 +49,13 @@ bool MarkForDeletion(HANDLE file, bool deleted) {
   return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
-// A viewer, a virus scanner or the search indexer may hold the older file
-// for a moment; a few short tries ride that out. A viewer that keeps it
-// open leaves it in place, and the conversion fails.
-bool PutInPlace(const std::string& from, const std::string& to) {
-  const std::wstring wide_from = FileApiPath(from);
-  const std::wstring wide_to = FileApiPath(to);
+// The file written is the one renamed: through its own handle, to a name
+// in the folder held open. A viewer, a virus scanner or the search indexer
+// may hold the older file for a moment; a few short tries ride that out. A
+// viewer that keeps it open leaves it in place, and the conversion fails.
+bool PutInPlace(HANDLE file, HANDLE folder, const std::string& name) {
   for (int attempt = 0;; ++attempt) {
-    // Write-through: the move is on the disk when it returns, so a page
-    // reported converted keeps its output through a power cut.
-    if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (RenameInFolder(file, folder, name)) return true;
     const DWORD error = GetLastError();
     if (attempt == 4 || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)) return false;
     Sleep(20);
@@ -62,9 +65,8 @@ bool PutInPlace(const std::string& from, const std::string& to) {
 // A name beside the target that no other conversion uses, starting with a
 // dot like a hidden file elsewhere. It is not marked hidden: the mark
 // would stay with the file when it takes the target's place.
-std::string TemporaryPathFor(const std::string& target, unsigned attempt) {
-  const PathParts parts = SplitPath(target);
-  return std::string(parts.folder) + TemporaryNameFor(parts.name, UniqueTemporaryPart(GetCurrentProcessId(), attempt));
+std::string TemporaryNameBeside(const std::string& target, unsigned attempt) {
+  return TemporaryNameFor(target, UniqueTemporaryPart(GetCurrentProcessId(), attempt));
 }
 
 }  // namespace
@@ -73,8 +75,9 @@ struct ReplacingFile::Written {
   ~Written() { Discard(); }
   void Discard();
 
+  HANDLE folder = INVALID_HANDLE_VALUE;  // held by the PageFolder
   std::string target;
-  // The temporary file's path, empty once it has taken the target's place.
+  // The temporary file's name, empty once it has taken the target's place.
   std::string temporary;
   OwnedHandle file;
   bool marked_for_deletion = false;
@@ -90,16 +93,17 @@ bool ReplacingFile::Create(const PageFolder& folder, const std::string& name, Te
   written_.reset();
   out_of_descriptors_ = false;
   if (folder.held() == nullptr) return false;
-  const std::string target = folder.held()->path + name;
-  if (!MayReplace(target)) return false;
+  const HANDLE held = folder.held()->folder.get();
+  if (!MayReplace(held, name)) return false;
   written_ = std::make_unique<Written>();
   Written& written = *written_;
-  written.target = target;
+  written.folder = held;
+  written.target = name;
   written.durability = durability;
   DWORD error = ERROR_FILE_EXISTS;
   for (unsigned attempt = 0; attempt < kNameAttempts && error == ERROR_FILE_EXISTS; ++attempt) {
-    written.temporary = TemporaryPathFor(target, attempt);
-    written.file.Reset(OpenNew(written.temporary));
+    written.temporary = TemporaryNameBeside(name, attempt);
+    written.file.Reset(OpenNew(held, written.temporary));
     error = written.file.is_open() ? ERROR_SUCCESS : GetLastError();
   }
   // A file system that cannot mark files keeps the temporary name, which
@@ -157,29 +161,36 @@ bool ReplacingFile::Rewrite(std::uint64_t offset, std::span<const std::uint8_t> 
 FileCommit ReplacingFile::Commit() {
   if (!written_) return FileCommit::WriteFailed;
   Written& written = *written_;
+  const bool synced = written.durability == Durability::Synced;
   // The bytes reach the disk before the file takes the target's place.
-  const bool flushed =
-      !written.store_failed && (written.durability == Durability::Unsynced || FlushFileBuffers(written.file.get()));
+  const bool flushed = !written.store_failed && (!synced || FlushFileBuffers(written.file.get()));
   FileCommit outcome = FileCommit::Done;
   {
     const CommitPassage passage;
-    const bool kept = flushed && (!written.marked_for_deletion || MarkForDeletion(written.file.get(), false));
-    const bool closed = written.file.Close();
-    if (!kept || !closed) {
+    if (!flushed || (written.marked_for_deletion && !MarkForDeletion(written.file.get(), false))) {
       outcome = FileCommit::WriteFailed;
-    } else if (!PutInPlace(written.temporary, written.target)) {
+    } else if (!PutInPlace(written.file.get(), written.folder, written.target)) {
       outcome = FileCommit::CannotReplace;
     } else {
       written.temporary.clear();
+      // Flushed once more under its new name, the file's entry in the
+      // folder is on the disk too, as MoveFileExW's write-through would
+      // have it: a page reported converted keeps its output through a
+      // power cut.
+      if (synced && !FlushFileBuffers(written.file.get())) outcome = FileCommit::WriteFailed;
     }
+    if (!written.file.Close()) outcome = FileCommit::WriteFailed;
   }
   written_.reset();
   return outcome;
 }
 
+// A temporary file still marked is gone with its handle; one the file
+// system could not mark, or that failed to take the target's place, is
+// removed by its name.
 void ReplacingFile::Written::Discard() {
   file.Reset(INVALID_HANDLE_VALUE);
-  if (!temporary.empty()) DeleteFileW(FileApiPath(temporary).c_str());
+  if (!temporary.empty()) DeleteInFolder(folder, temporary);
   temporary.clear();
 }
 

@@ -1,14 +1,15 @@
-// The spill file on Windows: a named file beside the PNG that the system
-// deletes when it is closed, or when the process ends in any way.
+// The spill file on Windows: a named file beside the PNG, made in the
+// page's folder held open, that the system deletes when it is closed, or
+// when the process ends in any way.
 #include "conversion/files/spill_file.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
+#include "conversion/files/win32/folder_relative_win32.h"
 #include "conversion/files/win32/owned_handle_win32.h"
 #include "conversion/files/win32/page_folder_win32.h"
-#include "conversion/files/win32/windows_path_win32.h"
 
 namespace quillet {
 
@@ -40,10 +41,10 @@ bool SpillFile::Make() {
   if (folder_.held() == nullptr) return false;
   auto made = std::make_unique<Made>();
   for (unsigned attempt = 0; attempt < kNameAttempts && !made->file.is_open(); ++attempt) {
-    const std::string path =
-        folder_.held()->path + TemporaryNameFor(beside_, UniqueTemporaryPart(GetCurrentProcessId(), attempt));
-    made->file.Reset(CreateFileW(FileApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    const std::string name = TemporaryNameFor(beside_, UniqueTemporaryPart(GetCurrentProcessId(), attempt));
+    made->file.Reset(OpenInFolder(folder_.held()->folder.get(), name,
+                                  {GENERIC_READ | GENERIC_WRITE | DELETE, 0, FILE_CREATE,
+                                   FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE, FILE_ATTRIBUTE_TEMPORARY}));
     if (!made->file.is_open() && GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (!made->file.is_open()) return false;
