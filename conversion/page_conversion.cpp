@@ -15,23 +15,10 @@ namespace quillet {
 
 namespace {
 
-// The spill file holds what a Chroma420 row stores beyond memory.
-class ChromaInSpill : public ChromaSpill {
- public:
-  explicit ChromaInSpill(BandSpill& spill) : spill_(spill) {}
-  bool Append(std::span<const std::uint8_t> bytes, std::uint64_t& offset) override {
-    return spill_.Append(bytes, offset);
-  }
-  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override { return spill_.ReadAt(offset, into); }
-
- private:
-  BandSpill& spill_;
-};
-
 // Carries each piece of the data section through expansion to the writer.
 class DataPipeline {
  public:
-  DataPipeline(const PageHeader& header, ByteSink& out, ChromaSpill* chroma_spill = nullptr)
+  DataPipeline(const PageHeader& header, ByteSink& out, Spill* chroma_spill = nullptr)
       : packed_(header.packed), out_(out), writer_(header, out, chroma_spill) {}
 
   // Once a write has failed, the rest of the page need not be expanded.
@@ -116,13 +103,11 @@ class BitmapOfPage : public PageSink {
 // wide: what a Chroma420 row stores goes to `spill` beyond memory.
 class UnpaddedBitmapOfPage : public PageSink {
  public:
-  UnpaddedBitmapOfPage(ByteOutput& bitmap, BandSpill* spill) : out_(bitmap) {
-    if (spill != nullptr) chroma_spill_.emplace(*spill);
-  }
+  UnpaddedBitmapOfPage(ByteOutput& bitmap, Spill* spill) : out_(bitmap), spill_(spill) {}
 
   void TakeHeader(const PageHeader& header) override {
     WriteBmpHeader(header.width, header.height, out_);
-    pipeline_.emplace(header, out_, chroma_spill_ ? &*chroma_spill_ : nullptr);
+    pipeline_.emplace(header, out_, spill_);
   }
   void TakeData(std::span<const std::uint8_t> data) override { pipeline_->Take(data); }
 
@@ -135,7 +120,7 @@ class UnpaddedBitmapOfPage : public PageSink {
 
  private:
   ByteSink out_;
-  std::optional<ChromaInSpill> chroma_spill_;
+  Spill* spill_;
   std::optional<DataPipeline> pipeline_;
 };
 
@@ -189,7 +174,7 @@ PageOutcome ConvertWith(PageSource& page, Sink& sink, const ReadOptions& options
 }  // namespace
 
 PageOutcome ConvertPage(PageSource& page, RewritableOutput& bitmap, BitmapLayout layout, const ReadOptions& options,
-                        BandSpill* spill) {
+                        Spill* spill) {
   if (layout == BitmapLayout::Unpadded) {
     UnpaddedBitmapOfPage sink(bitmap, spill);
     return ConvertWith(page, sink, options);

@@ -39,7 +39,7 @@ struct PageOutcome {
 // unpadded bitmap's rows may be far wider: what memory should not hold of
 // them goes to `spill`; without one, memory holds it all.
 PageOutcome ConvertPage(PageSource& page, RewritableOutput& bitmap, BitmapLayout layout = BitmapLayout::Standard,
-                        const ReadOptions& options = {}, BandSpill* spill = nullptr);
+                        const ReadOptions& options = {}, Spill* spill = nullptr);
 
 // Writes the picture that the bitmap of `page` shows to `png`, as a PNG
 // as tall as the rows its data fills. A page whose picture a PNG cannot

@@ -13,11 +13,11 @@
 
 #include "conversion/files/page_folder.h"
 #include "conversion/files/temporary_name.h"
-#include "conversion/png/band_spill.h"
+#include "conversion/pixels/spill.h"
 
 namespace quillet {
 
-class SpillFile : public BandSpill {
+class SpillFile : public Spill {
  public:
   // A file in `folder`, beside the PNG named `beside`; the folder must stay
   // open as long as the spill file may be made.

@@ -13,19 +13,9 @@
 #include <vector>
 
 #include "conversion/pixels/chroma_pair.h"
+#include "conversion/pixels/spill.h"
 
 namespace quillet {
-
-// Where the runs memory should not hold go: a file, or memory in tests.
-class ChromaSpill {
- public:
-  virtual ~ChromaSpill() = default;
-  // Appends `bytes` and says where they start. False when they cannot be
-  // kept.
-  virtual bool Append(std::span<const std::uint8_t> bytes, std::uint64_t& offset) = 0;
-  // Reads back exactly `into.size()` bytes from `offset`.
-  virtual bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
-};
 
 // Runs held in memory at once: 8 MB of them, and as many again while an
 // odd row reads spilled ones back, with 3 MB to pass them through. A row a standard bitmap or a PNG may
@@ -38,7 +28,7 @@ inline constexpr std::size_t kHeldChromaRuns = std::size_t{1} << 19;
 class ChromaStore {
  public:
   // Without a spill, memory holds every run.
-  explicit ChromaStore(ChromaSpill* spill = nullptr, std::size_t held_runs = kHeldChromaRuns)
+  explicit ChromaStore(Spill* spill = nullptr, std::size_t held_runs = kHeldChromaRuns)
       : spill_(spill), held_runs_(held_runs) {}
 
   // For the next even row.
@@ -102,7 +92,7 @@ class ChromaStore {
   // runs held in memory after the last one.
   void EnterBlock(std::size_t block);
 
-  ChromaSpill* const spill_;
+  Spill* const spill_;
   const std::size_t held_runs_;
   std::vector<Run> runs_;  // the runs after the last spilled block
   std::vector<Block> blocks_;

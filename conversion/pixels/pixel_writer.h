@@ -21,7 +21,7 @@ class PixelWriter : public SequenceWriter {
  public:
   // A Chroma420 row's stored chroma beyond what memory holds goes to
   // `chroma_spill`; without one, memory holds it all.
-  PixelWriter(const PageHeader& header, ByteSink& out, ChromaSpill* chroma_spill = nullptr)
+  PixelWriter(const PageHeader& header, ByteSink& out, Spill* chroma_spill = nullptr)
       : header_(header), out_(out), chroma_row_{.store = ChromaStore(chroma_spill)} {}
   void Write(std::span<const std::uint8_t> piece) override;
   // Whether pixels were lost although the sink took every byte: the

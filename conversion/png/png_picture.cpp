@@ -16,7 +16,7 @@ constexpr std::size_t kBandTarget = 1 << 20;
 
 }  // namespace
 
-PngPicture::PngPicture(std::uint32_t width, std::uint32_t height, std::size_t plain_band_bytes, BandSpill* spill)
+PngPicture::PngPicture(std::uint32_t width, std::uint32_t height, std::size_t plain_band_bytes, Spill* spill)
     : plain_band_bytes_(plain_band_bytes),
       spill_(spill),
       claimed_bytes_(std::uint64_t{width} * height * 3),

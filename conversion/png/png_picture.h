@@ -7,7 +7,7 @@
 // claims, and stays bounded however much that is: rows are kept in bands
 // of about a megabyte. The first bands are kept as they are, in place
 // where they were filled (band_memory.h), enough for a whole screen. The
-// bands beyond them go to a spill (band_spill.h), a file beside the PNG,
+// bands beyond them go to a spill (pixels/spill.h), a file beside the PNG,
 // as they are, and are read back when their turn comes: deflating them
 // on the way there and inflating them again took longer than encoding
 // the picture.
@@ -24,7 +24,7 @@
 #include "conversion/pixels/byte_sink.h"
 #include "conversion/pixels/picture_extent.h"
 #include "conversion/png/band_memory.h"
-#include "conversion/png/band_spill.h"
+#include "conversion/pixels/spill.h"
 
 namespace quillet {
 
@@ -39,7 +39,7 @@ class PngPicture : public ByteOutput {
   // once whether a PNG can show a picture of that size at all. Without a
   // `spill` every band stays in memory.
   PngPicture(std::uint32_t width, std::uint32_t height, std::size_t plain_band_bytes = kPlainBandBytes,
-             BandSpill* spill = nullptr);
+             Spill* spill = nullptr);
 
   // Keeps the pixel bytes up to width x height pixels and drops the rest.
   // Returns false once the picture is known to fail (taller than a PNG may
@@ -92,7 +92,7 @@ class PngPicture : public ByteOutput {
   std::span<const std::uint8_t> Restore(const StoredBand& band);
 
   const std::size_t plain_band_bytes_;
-  BandSpill* const spill_;
+  Spill* const spill_;
   bool spill_failed_ = false;
   const std::uint64_t claimed_bytes_;  // of width x height pixels
   PictureExtent extent_;

@@ -121,7 +121,7 @@ TEST(ChromaStore, LoadsWhatAnEvenRowStored) {
 }
 
 // Spilled runs kept in memory, or refused from `fail_after` appends on.
-class MemoryChromaSpill : public ChromaSpill {
+class MemorySpill : public Spill {
  public:
   bool Append(std::span<const std::uint8_t> bytes, std::uint64_t& offset) override {
     if (appends++ >= fail_after) return false;
@@ -150,7 +150,7 @@ std::vector<ChromaPair> PairsOfARow(std::uint32_t count) {
 }
 
 TEST(ChromaStore, ReadsSpilledRunsBackInOrderAcrossRows) {
-  MemoryChromaSpill spill;
+  MemorySpill spill;
   ChromaStore store(&spill, 4);
   for (const std::uint32_t pairs : {23u, 4u, 9u}) {
     SCOPED_TRACE(pairs);
@@ -176,7 +176,7 @@ TEST(ChromaStore, ReadsSpilledRunsBackInOrderAcrossRows) {
 }
 
 TEST(ChromaStore, ASpillThatFailsIsReported) {
-  MemoryChromaSpill spill;
+  MemorySpill spill;
   spill.fail_after = 1;
   ChromaStore store(&spill, 2);
   const std::vector<ChromaPair> stored = PairsOfARow(12);
@@ -191,7 +191,7 @@ TEST(ChromaStore, ASpillThatFailsIsReported) {
 // What WriteChroma420 makes of `sequence` in pieces of `piece_size`, with
 // `held_runs` runs of chroma in memory and the rest spilled.
 Bytes WriteChroma(const Bytes& sequence, std::uint32_t width, std::size_t piece_size, std::size_t held_runs,
-                  MemoryChromaSpill& spill) {
+                  MemorySpill& spill) {
   testing::MemoryOutput output;
   ByteSink sink(output, 64);
   Chroma420Row row{.store = ChromaStore(&spill, held_runs)};
@@ -209,11 +209,11 @@ TEST(ChromaWriter, SpilledChromaGivesTheSameRowsAsChromaHeldInMemory) {
   for (std::size_t at = 1000; at < 3000; ++at) sequence[at] = static_cast<std::uint8_t>(at / 40);
   for (const std::uint32_t width : {1u, 2u, 7u, 64u, 301u, 1000u}) {
     SCOPED_TRACE(width);
-    MemoryChromaSpill unused;
+    MemorySpill unused;
     const Bytes held = WriteChroma(sequence, width, 1 << 16, SIZE_MAX, unused);
     ASSERT_EQ(unused.appends, 0u);
     for (const std::size_t piece_size : {std::size_t{1}, std::size_t{5}, std::size_t{1} << 16}) {
-      MemoryChromaSpill spill;
+      MemorySpill spill;
       EXPECT_EQ(WriteChroma(sequence, width, piece_size, 3, spill), held) << "pieces of " << piece_size;
       if (width >= 64) {
         EXPECT_GT(spill.appends, 0u);

@@ -178,7 +178,7 @@ TEST(HugePages, AnOddRowWiderThanMemoryHoldsTakesItsChromaFromTheSpill) {
 }
 
 // A spill that takes nothing: a full disk beside the bitmap.
-class RefusingSpill : public BandSpill {
+class RefusingSpill : public Spill {
  public:
   bool Append(std::span<const std::uint8_t>, std::uint64_t&) override { return false; }
   bool ReadAt(std::uint64_t, std::span<std::uint8_t>) override { return false; }

@@ -1,6 +1,7 @@
-// Where a PNG's picture puts the bands of rows that memory should not
-// hold until they are encoded: a file beside the PNG (files/spill_file.h),
-// or memory in tests.
+// Where a conversion puts what memory should not hold until it is needed
+// again: the chroma a Chroma420 row stores beyond its bound, or a PNG's
+// bands of rows waiting to be encoded. A file beside the output
+// (files/spill_file.h), or memory in tests.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,9 @@
 
 namespace quillet {
 
-class BandSpill {
+class Spill {
  public:
-  virtual ~BandSpill() = default;
+  virtual ~Spill() = default;
   // Appends `bytes` and says where they start. False when they cannot be
   // kept.
   virtual bool Append(std::span<const std::uint8_t> bytes, std::uint64_t& offset) = 0;
