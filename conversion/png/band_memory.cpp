@@ -8,6 +8,16 @@ namespace quillet {
 
 namespace {
 
+#if defined(_WIN32)
+// MinGW's runtime ran the destructor of a thread_local object at a
+// thread's end after that thread's storage was gone, and crashed there:
+// on Windows each picture gives its block back.
+struct GivenBack {
+  std::pair<std::uint8_t*, std::size_t> Take(std::size_t) { return {nullptr, 0}; }
+  void Give(std::uint8_t* block, std::size_t size) { UnmapBandBlock(block, size); }
+};
+GivenBack kept_block;
+#else
 // The block a thread's last picture gave back, unmapped when the thread
 // ends. One is enough: a thread encodes one picture at a time.
 class KeptBlock {
@@ -36,16 +46,6 @@ class KeptBlock {
   std::size_t size_ = 0;
 };
 
-#if defined(_WIN32)
-// MinGW's runtime ran the destructor of a thread_local object at a
-// thread's end after that thread's storage was gone, and crashed there:
-// on Windows each picture gives its block back.
-struct GivenBack {
-  std::pair<std::uint8_t*, std::size_t> Take(std::size_t) { return {nullptr, 0}; }
-  void Give(std::uint8_t* block, std::size_t size) { UnmapBandBlock(block, size); }
-};
-GivenBack kept_block;
-#else
 thread_local KeptBlock kept_block;
 #endif
 
