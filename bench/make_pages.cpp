@@ -2,7 +2,9 @@
 // time, the same bytes on every run: the 1920x1080 picture in every colour
 // mode, packed and unpacked, the Direct page with CR LF line ends, a
 // 1366x768 picture in every mode, whose bitmap rows need padding, a
-// run-length bomb, a Chroma420 row that never ends, and the picture as a plain PPM for general image tools.
+// run-length bomb, a Chroma420 row that never ends, the picture as a plain
+// PPM for general image tools, and a photograph-like Direct page with its
+// PPM for the PNG road.
 // make-pages --small COUNT FOLDER: writes COUNT tiny pages (8x8, Direct),
 // page-0.html onwards, where the cost of a page is all in its files.
 #include <cstdio>
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
             Write(folder + "grey2-bomb.html", quillet::bench::RunBombPage(375000)) &&
             // 143 MB of chroma for a row that never ends.
             Write(folder + "chroma420-endless-row.html", quillet::bench::EndlessChromaRowPage(71500000)) &&
-            Write(folder + "picture-1080p.ppm", quillet::bench::PlainPpm(kWidth, kHeight));
+            Write(folder + "picture-1080p.ppm", quillet::bench::PlainPpm(kWidth, kHeight)) &&
+            Write(folder + "photograph-1080p.html", quillet::bench::PhotographPage(kWidth, kHeight)) &&
+            Write(folder + "photograph-1080p.ppm", quillet::bench::PhotographPpm(kWidth, kHeight));
   return written ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "bench/page_maker.h"
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace quillet::bench {
@@ -12,6 +14,27 @@ std::uint8_t ScreenByte(std::uint32_t x, std::uint32_t y, std::uint32_t channel,
   if (y % 270 < 40) return static_cast<std::uint8_t>(30 + channel * 20);
   if (y < 500) return static_cast<std::uint8_t>((x / 8 + y / 4 + channel * 50) & 0xFF);
   return static_cast<std::uint8_t>((x * 3 + y + channel * 70 + noise() % 24) & 0xFF);
+}
+
+// A photograph-like byte: slow waves of light and colour, and grain of a
+// few levels either way.
+std::uint8_t PhotographByte(std::uint32_t x, std::uint32_t y, std::uint32_t channel, std::mt19937& grain) {
+  const double light = 120 + 60 * std::sin(x / 97.0 + y / 151.0) + 35 * std::cos(x / 53.0 - y / 83.0);
+  const double tint = 25 * std::sin(x / 211.0 + channel * 2.1) * std::cos(y / 173.0 - channel);
+  const int noise = static_cast<int>(grain() % 5) - 2;
+  return static_cast<std::uint8_t>(std::clamp(static_cast<int>(light + tint) + noise, 0, 255));
+}
+
+std::vector<std::uint8_t> PhotographData(std::uint32_t width, std::uint32_t height) {
+  std::mt19937 grain(4032);
+  std::vector<std::uint8_t> data;
+  data.reserve(std::size_t{width} * height * 3);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      for (std::uint32_t channel = 0; channel < 3; ++channel) data.push_back(PhotographByte(x, y, channel, grain));
+    }
+  }
+  return data;
 }
 
 void AddLine(std::string& text, unsigned value, bool crlf = false) {
@@ -71,8 +94,10 @@ std::vector<std::uint8_t> PackRuns(const std::vector<std::uint8_t>& sequence) {
   return packed;
 }
 
-std::string CapturePage(ColourMode mode, bool packed, std::uint32_t width, std::uint32_t height, bool crlf) {
-  std::vector<std::uint8_t> data = PictureData(mode, width, height);
+namespace {
+
+std::string PageOf(std::vector<std::uint8_t> data, ColourMode mode, bool packed, std::uint32_t width,
+                   std::uint32_t height, bool crlf) {
   if (packed) data = PackRuns(data);
   static constexpr unsigned kModeBits[] = {0x00, 0x20, 0x40, 0x60, 0x80};
   std::string text;
@@ -84,8 +109,7 @@ std::string CapturePage(ColourMode mode, bool packed, std::uint32_t width, std::
   return text;
 }
 
-std::string PlainPpm(std::uint32_t width, std::uint32_t height) {
-  const std::vector<std::uint8_t> data = PictureData(ColourMode::Direct, width, height);
+std::string PpmOf(const std::vector<std::uint8_t>& data, std::uint32_t width, std::uint32_t height) {
   std::string text = "P3\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
   text.reserve(data.size() * 4 + text.size());
   const std::size_t row_bytes = std::size_t{width} * 3;
@@ -98,6 +122,24 @@ std::string PlainPpm(std::uint32_t width, std::uint32_t height) {
     }
   }
   return text;
+}
+
+}  // namespace
+
+std::string CapturePage(ColourMode mode, bool packed, std::uint32_t width, std::uint32_t height, bool crlf) {
+  return PageOf(PictureData(mode, width, height), mode, packed, width, height, crlf);
+}
+
+std::string PlainPpm(std::uint32_t width, std::uint32_t height) {
+  return PpmOf(PictureData(ColourMode::Direct, width, height), width, height);
+}
+
+std::string PhotographPage(std::uint32_t width, std::uint32_t height) {
+  return PageOf(PhotographData(width, height), ColourMode::Direct, false, width, height, false);
+}
+
+std::string PhotographPpm(std::uint32_t width, std::uint32_t height) {
+  return PpmOf(PhotographData(width, height), width, height);
 }
 
 std::string RunBombPage(std::size_t triples) {

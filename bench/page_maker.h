@@ -1,5 +1,7 @@
 // Deterministic capture pages for the benchmarks: a screen-like picture
-// (flat areas, gradients and noise) in any colour mode, packed or not.
+// (flat areas, gradients and noise) in any colour mode, packed or not, and
+// a photograph-like one (smooth shading and fine grain, no two neighbours
+// quite alike) for the PNG road.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,13 @@ std::string CapturePage(ColourMode mode, bool packed, std::uint32_t width, std::
 // The same picture as the Direct page, as a plain-text PPM (P3), top row
 // first and red, green, blue: the input general image tools take.
 std::string PlainPpm(std::uint32_t width, std::uint32_t height);
+
+// A Direct page, and the same picture as a plain PPM, of smooth shading
+// with a little grain: what a capture of a rendered landscape or a
+// photograph on screen holds, where a PNG can only shrink by predicting
+// each pixel from its neighbours.
+std::string PhotographPage(std::uint32_t width, std::uint32_t height);
+std::string PhotographPpm(std::uint32_t width, std::uint32_t height);
 
 // A packed Grey2 page whose `triples` runs each expand to 257 bytes.
 std::string RunBombPage(std::size_t triples);

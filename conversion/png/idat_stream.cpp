@@ -1,8 +1,8 @@
 #include "conversion/png/idat_stream.h"
 
 #include <algorithm>
-#include <zlib.h>
 
+#include "conversion/png/adler32.h"
 #include "conversion/png/png_chunks.h"
 
 namespace quillet {
@@ -25,12 +25,7 @@ bool IdatStream::Open() {
 bool IdatStream::Put(std::span<const std::uint8_t> bytes) {
   if (failed_) return false;
   deflater_.Put(bytes);
-  // zlib counts in uInt: longer input goes in pieces.
-  while (!bytes.empty()) {
-    const std::size_t now = std::min<std::size_t>(bytes.size(), 1u << 30);
-    adler_ = static_cast<std::uint32_t>(adler32(adler_, bytes.data(), static_cast<uInt>(now)));
-    bytes = bytes.subspan(now);
-  }
+  adler_ = Adler32(adler_, bytes);
   return WriteChunks(false);
 }
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "conversion/png/huffman_code.h"
 
@@ -84,6 +87,62 @@ std::size_t EqualBytes(const std::uint8_t* bytes, std::size_t size, std::uint8_t
   return equal;
 }
 
+// The strings of bits of a block's 256 literals and 256 runs, and how many
+// bits each is.
+struct SymbolCodes {
+  std::array<std::uint32_t, 512> bits{};
+  std::array<std::uint8_t, 512> lengths{};
+};
+
+// Bits not yet stored whole, and where the next byte of them goes.
+struct BitCursor {
+  std::uint64_t buffer;
+  unsigned buffered;
+  std::uint8_t* out;
+};
+
+// The loop that takes most of a photograph's deflating: every symbol's
+// bits, two symbols at a time, in registers (through the members, each
+// store of a word would reload them). Two symbols take at most 42 bits,
+// which fit beside the seven that may wait. With BMI2's shifts by any
+// register it takes a third fewer instructions, so on x86-64 it is built
+// twice and the loader picks the one the processor can run.
+#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
+[[gnu::target_clones("bmi2", "default")]]
+#endif
+BitCursor WriteSymbols(const std::uint16_t* symbols, std::size_t count, const SymbolCodes& codes, BitCursor cursor) {
+  std::uint64_t buffer = cursor.buffer;
+  unsigned buffered = cursor.buffered;
+  std::uint8_t* out = cursor.out;
+  const auto put = [&](std::uint64_t bits, unsigned length) {
+    buffer |= bits << buffered;
+    buffered += length;
+    std::memcpy(out, &buffer, sizeof buffer);
+    out += buffered / 8;
+    buffer >>= buffered & ~7u;
+    buffered %= 8;
+  };
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const unsigned first_length = codes.lengths[symbols[i]];
+    put(codes.bits[symbols[i]] | (std::uint64_t{codes.bits[symbols[i + 1]]} << first_length),
+        first_length + codes.lengths[symbols[i + 1]]);
+  }
+  if (i < count) put(codes.bits[symbols[i]], codes.lengths[symbols[i]]);
+  return {buffer, buffered, out};
+}
+
+// Eight bytes as eight symbols. Every x86-64 widens them in one step;
+// a byte at a time, each byte is loaded again after each symbol's store.
+void WidenEight(const std::uint8_t* bytes, std::uint16_t* symbols) {
+#if defined(__SSE2__)
+  const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(symbols), _mm_unpacklo_epi8(eight, _mm_setzero_si128()));
+#else
+  for (std::size_t i = 0; i < 8; ++i) symbols[i] = bytes[i];
+#endif
+}
+
 }  // namespace
 
 RunDeflater::RunDeflater() : symbols_(kBlockSymbols), block_(kMostBlockBytes) {}
@@ -138,14 +197,22 @@ std::size_t RunDeflater::Literals(const std::uint8_t* data, std::size_t size, st
     const std::uint64_t repeat = ~(((differs & kLowSevenBits) + kLowSevenBits) | differs) & kHighBits;
     const std::uint64_t run_starts = (repeat & (repeat >> 8) & (repeat >> 16)) | (repeat & kLastByte) |
                                      (repeat & (repeat >> 8) & kSecondLastByte);
-    const std::size_t literals = run_starts == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(run_starts)) / 8;
+    if (run_starts == 0) {
+      // The common case on a photograph: eight literals at once.
+      WidenEight(data + at, symbols_.data() + symbol_count_);
+      for (std::size_t i = 0; i < 8; ++i) ++counts_[data[at + i]];
+      symbol_count_ += 8;
+      at += 8;
+      continue;
+    }
+    const std::size_t literals = static_cast<std::size_t>(std::countr_zero(run_starts)) / 8;
     for (std::size_t i = 0; i < literals; ++i) {
       symbols_[symbol_count_ + i] = data[at + i];
       ++counts_[data[at + i]];
     }
     symbol_count_ += literals;
     at += literals;
-    if (literals < 8) break;
+    break;
   }
   last_byte_ = data[at - 1];
   return at;
@@ -199,38 +266,23 @@ void RunDeflater::WriteBlock(bool last) {
 
   // Each symbol as one string of bits: a literal's code; a run's code,
   // its extra bits, and distance symbol 0, whose code is the bit 0. At
-  // most 21 bits, with their count above them.
-  std::array<std::uint32_t, 512> symbol_bits{};
-  for (std::size_t byte = 0; byte < 256; ++byte) symbol_bits[byte] = codes[byte] | (std::uint32_t{lengths[byte]} << 24);
+  // most 21 bits.
+  SymbolCodes symbol_codes;
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    symbol_codes.bits[byte] = codes[byte];
+    symbol_codes.lengths[byte] = lengths[byte];
+  }
   for (std::size_t count = kShortestRun; count <= kLongestRun; ++count) {
     const LengthCode& code = kLengthCodes[count];
     const unsigned length = lengths[code.symbol];
-    symbol_bits[256 + count - kShortestRun] = codes[code.symbol] | (std::uint32_t{code.extra} << length) |
-                                              ((length + code.extra_bits + 1u) << 24);
+    symbol_codes.bits[256 + count - kShortestRun] = codes[code.symbol] | (std::uint32_t{code.extra} << length);
+    symbol_codes.lengths[256 + count - kShortestRun] = static_cast<std::uint8_t>(length + code.extra_bits + 1u);
   }
-  // Bits() for every symbol, two at a time, with the buffer, the symbols
-  // and their count kept in registers: through the members, each store of
-  // a word would have to reload them. Two symbols take at most 42 bits,
-  // which fit beside the seven that may wait.
-  std::uint64_t buffer = bit_buffer_;
-  unsigned buffered = bit_count_;
-  std::uint8_t* out = block_.data() + block_bytes_;
-  const std::uint16_t* const symbols = symbols_.data();
-  const std::size_t symbol_count = symbol_count_;
-  for (std::size_t i = 0; i < symbol_count; i += 2) {
-    const std::uint32_t first = symbol_bits[symbols[i]];
-    const std::uint32_t second = i + 1 < symbol_count ? symbol_bits[symbols[i + 1]] : 0;
-    const std::uint64_t bits = (first & 0xFFFFFF) | (std::uint64_t{second & 0xFFFFFF} << (first >> 24));
-    buffer |= bits << buffered;
-    buffered += (first >> 24) + (second >> 24);
-    std::memcpy(out, &buffer, sizeof buffer);
-    out += buffered / 8;
-    buffer >>= buffered & ~7u;
-    buffered %= 8;
-  }
-  bit_buffer_ = buffer;
-  bit_count_ = buffered;
-  block_bytes_ = static_cast<std::size_t>(out - block_.data());
+  BitCursor cursor{bit_buffer_, bit_count_, block_.data() + block_bytes_};
+  cursor = WriteSymbols(symbols_.data(), symbol_count_, symbol_codes, cursor);
+  bit_buffer_ = cursor.buffer;
+  bit_count_ = cursor.buffered;
+  block_bytes_ = static_cast<std::size_t>(cursor.out - block_.data());
   Bits(codes[kEndOfBlock], lengths[kEndOfBlock]);
   output_.insert(output_.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(block_bytes_));
   symbol_count_ = 0;

@@ -1,8 +1,9 @@
 // The deflate that PNG rows go through: whatever bytes it takes, in
 // whatever pieces, zlib inflates them back exactly, runs of any length
 // and blocks of any mix included; its codes are whole and never longer
-// than a block's header can say; and it finds the runs that make filtered
-// rows small, as well as zlib's own search for them does.
+// than a block's header can say; it finds the runs that make filtered
+// rows small, as well as zlib's own search for them does; and the sum that
+// ends the stream is zlib's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "conversion/png/adler32.h"
 #include "conversion/png/huffman_code.h"
 #include "conversion/png/run_deflater.h"
 #include "tests/support/capture_pages.h"
@@ -183,6 +185,23 @@ TEST(HuffmanLengths, GivesWholeCodesNoLongerThanAllowed) {
   std::vector<std::uint8_t> all_alike(256);
   HuffmanLengths(std::vector<std::uint32_t>(256, 3), 15, all_alike);
   EXPECT_EQ(all_alike, std::vector<std::uint8_t>(256, 8)) << "the shortest code for equal counts";
+}
+
+// The vector sum works in stretches of 32 bytes between reductions: the
+// lengths around those, a sum carried on from an earlier one, and bytes of
+// 255 over many stretches, where its sums come nearest to overflowing.
+TEST(Adler32, IsZlibsSumForEveryLengthAndStart) {
+  const Bytes noise = Noise(40'000, 5);
+  const Bytes highest = RunOf(40'000, 255);
+  for (const Bytes* bytes : {&noise, &highest}) {
+    for (const std::size_t length : {0, 1, 31, 32, 33, 63, 64, 5535, 5536, 5552, 5553, 11'104, 40'000}) {
+      for (const std::uint32_t start : {1u, 0xFFF0FFF0u, 0x1234ABCDu}) {
+        const auto piece = std::span(*bytes).first(static_cast<std::size_t>(length));
+        SCOPED_TRACE("length " + std::to_string(length) + ", from " + std::to_string(start));
+        EXPECT_EQ(Adler32(start, piece), adler32(start, piece.data(), static_cast<uInt>(piece.size())));
+      }
+    }
+  }
 }
 
 }  // namespace
