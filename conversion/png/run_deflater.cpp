@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "conversion/png/huffman_code.h"
 
@@ -102,15 +99,17 @@ struct BitCursor {
 };
 
 // The loop that takes most of a photograph's deflating: every symbol's
-// bits, two symbols at a time, in registers (through the members, each
-// store of a word would reload them). Two symbols take at most 42 bits,
-// which fit beside the seven that may wait. With BMI2's shifts by any
-// register it takes a third fewer instructions, so on x86-64 it is built
-// twice and the loader picks the one the processor can run.
+// bits, in registers (through the members, each store of a word would
+// reload them). The whole buffer is stored each time and the whole bytes
+// in it are kept; at most seven bits wait. Three literals take at most 45
+// bits and fit beside them, so literals go three to a store. With BMI2's
+// shifts by any register it takes a third fewer instructions, so on x86-64
+// it is built twice and the loader picks the one the processor can run.
 #if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
 [[gnu::target_clones("bmi2", "default")]]
 #endif
-BitCursor WriteSymbols(const std::uint16_t* symbols, std::size_t count, const SymbolCodes& codes, BitCursor cursor) {
+BitCursor WriteSymbols(const std::uint8_t* literals, std::size_t literal_count, const RunDeflater::Run* runs,
+                       std::size_t run_count, const SymbolCodes& codes, BitCursor cursor) {
   std::uint64_t buffer = cursor.buffer;
   unsigned buffered = cursor.buffered;
   std::uint8_t* out = cursor.out;
@@ -122,30 +121,25 @@ BitCursor WriteSymbols(const std::uint16_t* symbols, std::size_t count, const Sy
     buffer >>= buffered & ~7u;
     buffered %= 8;
   };
-  std::size_t i = 0;
-  for (; i + 2 <= count; i += 2) {
-    const unsigned first_length = codes.lengths[symbols[i]];
-    put(codes.bits[symbols[i]] | (std::uint64_t{codes.bits[symbols[i + 1]]} << first_length),
-        first_length + codes.lengths[symbols[i + 1]]);
+  std::size_t at = 0;
+  for (std::size_t run = 0; run <= run_count; ++run) {
+    const std::size_t end = run < run_count ? runs[run].after_literals : literal_count;
+    for (; at + 3 <= end; at += 3) {
+      const unsigned first = codes.lengths[literals[at]];
+      const unsigned second = codes.lengths[literals[at + 1]];
+      put(codes.bits[literals[at]] | (std::uint64_t{codes.bits[literals[at + 1]]} << first) |
+              (std::uint64_t{codes.bits[literals[at + 2]]} << (first + second)),
+          first + second + codes.lengths[literals[at + 2]]);
+    }
+    for (; at < end; ++at) put(codes.bits[literals[at]], codes.lengths[literals[at]]);
+    if (run < run_count) put(codes.bits[runs[run].symbol], codes.lengths[runs[run].symbol]);
   }
-  if (i < count) put(codes.bits[symbols[i]], codes.lengths[symbols[i]]);
   return {buffer, buffered, out};
-}
-
-// Eight bytes as eight symbols. Every x86-64 widens them in one step;
-// a byte at a time, each byte is loaded again after each symbol's store.
-void WidenEight(const std::uint8_t* bytes, std::uint16_t* symbols) {
-#if defined(__SSE2__)
-  const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(symbols), _mm_unpacklo_epi8(eight, _mm_setzero_si128()));
-#else
-  for (std::size_t i = 0; i < 8; ++i) symbols[i] = bytes[i];
-#endif
 }
 
 }  // namespace
 
-RunDeflater::RunDeflater() : symbols_(kBlockSymbols), block_(kMostBlockBytes) {}
+RunDeflater::RunDeflater() : literals_(kBlockSymbols), runs_(kBlockSymbols), block_(kMostBlockBytes) {}
 
 // Literals go straight in; a byte equal to the one before starts a run,
 // measured eight bytes at a time, which ends at the first other byte.
@@ -185,8 +179,13 @@ std::size_t RunDeflater::Literals(const std::uint8_t* data, std::size_t size, st
   constexpr std::uint64_t kLastByte = 0x8000000000000000ull;
   constexpr std::uint64_t kSecondLastByte = 0x0080000000000000ull;
   if (repeats_ > 0 || at == 0) return at;
+  // The counts are kept in locals: as members, each would be stored and
+  // loaded again around every copy of bytes, which may write anywhere.
+  std::uint8_t* const literal_bytes = literals_.data();
+  std::size_t literal_count = literal_count_;
+  std::size_t symbol_count = symbol_count_;
   // The last symbol of a block goes through Symbol, which writes the block.
-  while (at + 8 <= size && symbol_count_ + 8 < kBlockSymbols) {
+  while (at + 8 <= size && symbol_count + 8 < kBlockSymbols) {
     std::uint64_t bytes;
     std::uint64_t before;
     std::memcpy(&bytes, data + at, 8);
@@ -197,29 +196,36 @@ std::size_t RunDeflater::Literals(const std::uint8_t* data, std::size_t size, st
     const std::uint64_t repeat = ~(((differs & kLowSevenBits) + kLowSevenBits) | differs) & kHighBits;
     const std::uint64_t run_starts = (repeat & (repeat >> 8) & (repeat >> 16)) | (repeat & kLastByte) |
                                      (repeat & (repeat >> 8) & kSecondLastByte);
+    // All eight are copied; those from a run's start on are overwritten.
+    std::memcpy(literal_bytes + literal_count, &bytes, 8);
     if (run_starts == 0) {
-      // The common case on a photograph: eight literals at once.
-      WidenEight(data + at, symbols_.data() + symbol_count_);
+      // The common case on a photograph, in straight code.
       for (std::size_t i = 0; i < 8; ++i) ++counts_[data[at + i]];
-      symbol_count_ += 8;
+      literal_count += 8;
+      symbol_count += 8;
       at += 8;
       continue;
     }
     const std::size_t literals = static_cast<std::size_t>(std::countr_zero(run_starts)) / 8;
-    for (std::size_t i = 0; i < literals; ++i) {
-      symbols_[symbol_count_ + i] = data[at + i];
-      ++counts_[data[at + i]];
-    }
-    symbol_count_ += literals;
+    for (std::size_t i = 0; i < literals; ++i) ++counts_[data[at + i]];
+    literal_count += literals;
+    symbol_count += literals;
     at += literals;
     break;
   }
+  literal_count_ = literal_count;
+  symbol_count_ = symbol_count;
   last_byte_ = data[at - 1];
   return at;
 }
 
 void RunDeflater::Symbol(std::uint16_t symbol, std::size_t counted_as) {
-  symbols_[symbol_count_++] = symbol;
+  if (symbol < 256) {
+    literals_[literal_count_++] = static_cast<std::uint8_t>(symbol);
+  } else {
+    runs_[run_count_++] = {static_cast<std::uint32_t>(literal_count_), symbol};
+  }
+  ++symbol_count_;
   ++counts_[counted_as];
   if (symbol_count_ == kBlockSymbols) WriteBlock(false);
 }
@@ -279,13 +285,15 @@ void RunDeflater::WriteBlock(bool last) {
     symbol_codes.lengths[256 + count - kShortestRun] = static_cast<std::uint8_t>(length + code.extra_bits + 1u);
   }
   BitCursor cursor{bit_buffer_, bit_count_, block_.data() + block_bytes_};
-  cursor = WriteSymbols(symbols_.data(), symbol_count_, symbol_codes, cursor);
+  cursor = WriteSymbols(literals_.data(), literal_count_, runs_.data(), run_count_, symbol_codes, cursor);
   bit_buffer_ = cursor.buffer;
   bit_count_ = cursor.buffered;
   block_bytes_ = static_cast<std::size_t>(cursor.out - block_.data());
   Bits(codes[kEndOfBlock], lengths[kEndOfBlock]);
   output_.insert(output_.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(block_bytes_));
   symbol_count_ = 0;
+  literal_count_ = 0;
+  run_count_ = 0;
   counts_.fill(0);
 }
 

@@ -19,6 +19,13 @@ namespace quillet {
 
 class RunDeflater {
  public:
+  // A run among a block's symbols: 3 to 258 repeats of the byte before, as
+  // 256 + length - 3, after so many of the block's literals.
+  struct Run {
+    std::uint32_t after_literals;
+    std::uint16_t symbol;
+  };
+
   // Throws std::bad_alloc when the memory for a block's symbols is
   // missing.
   RunDeflater();
@@ -41,14 +48,18 @@ class RunDeflater {
   void WriteCodeLengths(std::span<const std::uint8_t> lengths);
   void Bits(std::uint64_t bits, unsigned count);
 
-  // A block's symbols: a literal byte, or a run of 3 to 258 repeats of the
-  // byte before as 256 + length - 3.
-  std::vector<std::uint16_t> symbols_;
-  std::size_t symbol_count_ = 0;
+  // A block's symbols: its literal bytes, in order, and its runs. Kept
+  // apart, the literals are copied eight at a time and their codes written
+  // three at a time.
+  std::vector<std::uint8_t> literals_;
+  std::size_t literal_count_ = 0;
+  std::vector<Run> runs_;
+  std::size_t run_count_ = 0;
+  std::size_t symbol_count_ = 0;  // literals and runs
   std::array<std::uint32_t, 286> counts_{};
   bool any_byte_ = false;
   std::uint8_t last_byte_ = 0;
-  std::size_t repeats_ = 0;  // of last_byte_, not yet in symbols_
+  std::size_t repeats_ = 0;  // of last_byte_, not yet among the symbols
 
   std::vector<std::uint8_t> output_;
   // A block's bits go into block_ whole 32-bit words at a time; those of
