@@ -7,7 +7,9 @@ FUZZ_DIR     := build/fuzz
 PACKAGE_DIR  := build/package
 WINDOWS_DIR  := build/windows
 WEB_DIR      := build/web
-WEB_TESTS    := QUILLET_SITE=$(WEB_DIR)/site QUILLET_CONVERT=$(BUILD_DIR)/quillet-convert \
+WEB_TESTS    := NODE_PATH=/usr/share/nodejs cmake --build $(WEB_DIR) -j $(JOBS) --target conversion_wasm_tests && \
+                node $(WEB_DIR)/conversion_wasm_tests.js && \
+                QUILLET_SITE=$(WEB_DIR)/site QUILLET_CONVERT=$(BUILD_DIR)/quillet-convert \
                 node --test --test-reporter=spec tests/web/web_page_test.mjs
 FUZZ_SECONDS ?= 300
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
@@ -51,7 +53,8 @@ web: deps
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S web -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_DIR) -j $(JOBS)
 
-# The page in headless Chromium, held against quillet-convert.
+# The converter's reader built to WebAssembly, under Node.js; then the page
+# in headless Chromium, held against quillet-convert.
 test-web: build web
 	$(WEB_TESTS)
 

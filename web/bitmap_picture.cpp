@@ -1,5 +1,7 @@
 #include "web/bitmap_picture.h"
 
+#include <wasm_simd128.h>
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -70,6 +72,14 @@ void BitmapPicture::Put(const std::uint8_t* bytes, std::size_t from, std::size_t
     ++column;
   };
   while (column < to && column % 3 != 0) put_byte();
+  // Four pixels at a time while sixteen bytes are there to load: twelve
+  // bytes swizzled into four words, each byte's place named in `order` (an
+  // index from 16 on gives 0, where alpha goes).
+  const v128_t order = wasm_i8x16_make(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+  const v128_t opaque = wasm_i32x4_splat(static_cast<std::int32_t>(kOpaqueBlack));
+  for (; column + 16 <= to; column += 12, bytes += 12) {
+    wasm_v128_store(row + column / 3, wasm_v128_or(wasm_i8x16_swizzle(wasm_v128_load(bytes), order), opaque));
+  }
   for (; column + 3 <= to; column += 3, bytes += 3) {
     row[column / 3] = kOpaqueBlack | static_cast<std::uint32_t>(bytes[0]) << 16 |
                       static_cast<std::uint32_t>(bytes[1]) << 8 | bytes[2];

@@ -36,18 +36,59 @@ class PageReader {
   }
 }
 
-// Reads the whole of `file` into the converter's memory at `into`, which
-// holds file.size bytes: the bytes the stream gave, at most that many. The
-// stream's own chunks are copied: a reader that fills a buffer of the
-// worker's own can stall for good in Chromium.
-async function readWhole(core, file, into) {
-  const reader = file.stream().getReader();
+// A whole page is read first through a reader that fills a buffer of the
+// worker's own, this many bytes at a time: in Chromium about twice as fast
+// as the stream's own chunks, but now and then one of its reads never ends.
+// A read that has not ended after kStalledReadMilliseconds is given up, and
+// the rest of the page is read through the stream's own chunks, which do
+// not stall.
+const kStreamBytes = 1 << 20;
+const kStalledReadMilliseconds = 250;
+
+// `read`'s result, or null when it has not come within `milliseconds`.
+function unlessStalled(read, milliseconds) {
+  let timer;
+  const stalled = new Promise((done) => { timer = setTimeout(() => done(null), milliseconds); });
+  return Promise.race([read, stalled]).finally(() => clearTimeout(timer));
+}
+
+// Fills the converter's memory at `into` from the start of `file` through a
+// buffer of the worker's own, up to `bufferedReadBytes` of it: {filled,
+// rest}, the bytes filled, and whether the rest of the file is still to
+// be read, since a read stalled or the bound came first. The read that
+// would say the stream is done is never made: it is one that can stall.
+async function readIntoBuffer(core, file, into, {bufferedReadBytes, stalledReadMilliseconds}) {
+  const reader = file.stream().getReader({mode: 'byob'});
+  const end = Math.min(file.size, bufferedReadBytes);
+  let buffer = new ArrayBuffer(kStreamBytes);
+  let filled = 0;
+  try {
+    while (filled < end) {
+      const view = new Uint8Array(buffer, 0, Math.min(kStreamBytes, end - filled));
+      const result = await unlessStalled(reader.read(view), stalledReadMilliseconds);
+      if (result === null) break;
+      if (result.done) return {filled, rest: false};
+      core.HEAPU8.set(result.value, into + filled);
+      filled += result.value.length;
+      buffer = result.value.buffer;
+    }
+    return {filled, rest: filled < file.size};
+  } finally {
+    // Ends a read left pending, and the stream with it.
+    reader.cancel().catch(() => {});
+  }
+}
+
+// Fills the converter's memory at `into` with the stream's own chunks of
+// `blob`, copied: the bytes filled, at most blob.size.
+async function readChunks(core, blob, into) {
+  const reader = blob.stream().getReader();
   let filled = 0;
   try {
     for (;;) {
       const {done, value} = await reader.read();
       if (done) break;
-      const taken = Math.min(value.length, file.size - filled);
+      const taken = Math.min(value.length, blob.size - filled);
       core.HEAPU8.set(value.subarray(0, taken), into + filled);
       filled += taken;
       if (taken < value.length) break;
@@ -56,6 +97,14 @@ async function readWhole(core, file, into) {
     reader.releaseLock();
   }
   return filled;
+}
+
+// Reads the whole of `file` into the converter's memory at `into`, which
+// holds file.size bytes: the bytes the file gave, at most that many.
+async function readWhole(core, file, into, reading) {
+  const {filled, rest} = await readIntoBuffer(core, file, into, reading);
+  if (!rest) return filled;
+  return filled + await readChunks(core, file.slice(filled), into + filled);
 }
 
 const kBitmapHeaderBytes = 54;
@@ -115,12 +164,12 @@ const coreReady = QuilletCore().then((core) => ({
 // the pageReader. A file the browser cannot read gets a pageReader that
 // says so, and with it the converter's message for a page that cannot be
 // read.
-async function holdWholePage(quillet, file, wholePageBytes) {
+async function holdWholePage(quillet, file, {wholePageBytes, ...reading}) {
   if (file.size > wholePageBytes) return false;
   const into = quillet.holdPage(file.size);
   if (into === 0) return false;
   try {
-    quillet.holdPage(await readWhole(quillet.core, file, into));
+    quillet.holdPage(await readWhole(quillet.core, file, into, reading));
     return true;
   } catch (error) {
     quillet.core.pageReader = () => {
@@ -131,10 +180,10 @@ async function holdWholePage(quillet, file, wholePageBytes) {
 }
 
 // One page: {converted, message, bitmap, and thumbnailOfBitmap's fields}.
-async function convertFile(quillet, file, {wholePageBytes, thumbnailBounds}) {
+async function convertFile(quillet, file, {thumbnailBounds, ...reading}) {
   const reader = new PageReader(file);
   quillet.core.pageReader = (offset, size) => reader.read(offset, size);
-  const held = await holdWholePage(quillet, file, wholePageBytes);
+  const held = await holdWholePage(quillet, file, reading);
   const bitmap = new BitmapParts();
   quillet.core.bitmapStore = (bytes) => bitmap.store(bytes);
   quillet.core.bitmapRewrite = (offset, bytes) => bitmap.rewrite(offset, bytes);
@@ -180,12 +229,16 @@ async function runBatch(quillet, files, options) {
 
 // Drops run one after the other, in the order they came. A drop says how
 // large its thumbnails may be, and may say up to which size its pages are
-// read whole.
+// read whole, how much of such a page at most is read through the buffer,
+// and after how long a read of it is taken for stalled.
 let batches = coreReady;
 self.onmessage = (event) => {
-  const {files, thumbnailBounds, wholePageBytes = kWholePageBytes} = event.data;
+  const {
+    files, thumbnailBounds, wholePageBytes = kWholePageBytes, bufferedReadBytes = Infinity,
+    stalledReadMilliseconds = kStalledReadMilliseconds,
+  } = event.data;
   batches = batches.then(async (quillet) => {
-    await runBatch(quillet, files, {thumbnailBounds, wholePageBytes});
+    await runBatch(quillet, files, {thumbnailBounds, wholePageBytes, bufferedReadBytes, stalledReadMilliseconds});
     return quillet;
   });
 };

@@ -35,11 +35,12 @@ function workerOf(main) {
 const worker = workerOf(quilletWorker);
 worker.onmessage = (event) => onWorkerMessage(event.data);
 
-// Pages up to `wholePageBytes` are read whole before they convert; by
-// default up to the worker's own bound.
-function convertFiles(files, wholePageBytes = undefined) {
+// `reading` may say how the worker reads pages (conversion_worker.js):
+// {wholePageBytes, bufferedReadBytes, stalledReadMilliseconds}; by default
+// as the worker chooses.
+function convertFiles(files, reading = {}) {
   if (files.length === 0) return;
-  worker.postMessage({files: Array.from(files), thumbnailBounds: [kThumbnailWidth, kThumbnailHeight], wholePageBytes});
+  worker.postMessage({files: Array.from(files), thumbnailBounds: [kThumbnailWidth, kThumbnailHeight], ...reading});
 }
 
 function onWorkerMessage(message) {

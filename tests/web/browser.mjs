@@ -98,12 +98,11 @@ export async function dropFiles(page, files) {
   await batchFinished(page);
 }
 
-// Chooses files from disk with the page's button; or, given
-// `wholePageBytes`, as the button would, with pages up to that size read
-// whole.
-export async function chooseFiles(page, paths, wholePageBytes = undefined) {
-  if (wholePageBytes !== undefined) {
-    await convertChosen(page, await chooseWithoutConverting(page, paths), wholePageBytes);
+// Chooses files from disk with the page's button; or, given `reading`,
+// as the button would, with pages read as it says (convertFiles).
+export async function chooseFiles(page, paths, reading = undefined) {
+  if (reading !== undefined) {
+    await convertChosen(page, await chooseWithoutConverting(page, paths), reading);
     return;
   }
   const input = await page.$('#choose');
@@ -123,11 +122,11 @@ export async function chooseWithoutConverting(page, paths) {
   return input;
 }
 
-export async function convertChosen(page, input, wholePageBytes) {
-  await input.evaluate((element, bytes) => {
-    convertFiles(element.files, bytes);
+export async function convertChosen(page, input, reading) {
+  await input.evaluate((element, options) => {
+    convertFiles(element.files, options);
     element.remove();
-  }, wholePageBytes);
+  }, reading);
   await batchFinished(page);
 }
 

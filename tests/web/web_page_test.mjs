@@ -278,11 +278,17 @@ describe('a picture larger than a thumbnail', () => {
 });
 
 describe('pages beyond the usual', () => {
-  // 1300 x 1300 Direct pixels of one digit each: 10 MB of text, read whole
-  // as one stream, or 4 MB at a time as a page beyond the bound is.
-  for (const {reading, wholePageBytes} of [
-    {reading: 'whole', wholePageBytes: undefined},
-    {reading: 'in several windows', wholePageBytes: 0},
+  // 1300 x 1300 Direct pixels of one digit each: 10 MB of text, read whole,
+  // or 4 MB at a time as a page beyond the bound is. A page read whole is
+  // read through the worker's buffer, and after a stalled read through the
+  // stream's own chunks from where the buffer stopped: at a byte that ends
+  // no read of the buffer, or wherever a timer of no time at all beats a
+  // read.
+  for (const {reading, options} of [
+    {reading: 'whole', options: undefined},
+    {reading: 'whole, 3 MB and 5 bytes through the buffer', options: {bufferedReadBytes: (3 << 20) + 5}},
+    {reading: 'whole, its buffered reads taken for stalled at once', options: {stalledReadMilliseconds: 0}},
+    {reading: 'in several windows', options: {wholePageBytes: 0}},
   ]) {
     test(`a large page read ${reading} converts byte-identical to quillet-convert`, async () => {
       const folder = temporaryFolder('large');
@@ -295,7 +301,7 @@ describe('pages beyond the usual', () => {
       const native = convertNatively([large]);
       const page = await openPage(browser, siteFileUrl(), folder);
       try {
-        await chooseFiles(page, [join(native.folder, large.name)], wholePageBytes);
+        await chooseFiles(page, [join(native.folder, large.name)], options);
         assert.equal((await logText(page)).trimEnd(), native.report.trimEnd());
         const saved = await download(page, 'large.bmp', () => page.click('.card button'));
         assert.ok(saved.equals(readFileSync(join(native.folder, 'large.bmp'))));
@@ -323,7 +329,7 @@ describe('pages beyond the usual', () => {
         // and refuses to read the file once the size is another.
         assert.equal(await input.evaluate((element) => element.files[0].size), patternPage(4, 4).length);
         writeFileSync(path, patternPage(8, 8));
-        await convertChosen(page, input, wholePageBytes);
+        await convertChosen(page, input, {wholePageBytes});
         const message = await page.$eval('.card.failure .message', (element) => element.textContent);
         assert.match(message, /^Error: Couldn't read HTML-file: .*changed\.html/);
         assert.match(await logText(page), /Converted 0 of 1 files/);
