@@ -5,8 +5,11 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
+#include <cstring>
 
 namespace quillet {
 
@@ -48,35 +51,51 @@ static_assert((std::uint64_t{kPerMillion} * 1'000'000 - (std::uint64_t{1} << kPe
               (std::uint64_t{1} << kPerMillionShift));
 static_assert(kMiddleRaise - 136'000'000 > 0 && kMiddleRaise + 136'000'000 < (1 << 29));
 
-// Shuffles that lay out the 48 pixel bytes of eight pairs as three times
-// 16. Part `part` takes its lumas from the groups of pairs kFirstPair on,
-// and its offsets from the offsets of all eight, kept byte by byte: first
-// bytes then middle bytes in one register, third bytes in another. A
-// byte with its high bit set makes a shuffle give 0.
-struct LayoutPicks {
-  std::array<std::uint8_t, 16> luma;
-  std::array<std::uint8_t, 16> first_middle;
-  std::array<std::uint8_t, 16> third;
+#define QUILLET_EIGHT_PAIRS_TARGET __attribute__((target("sse4.1")))
+
+using Picks = std::array<std::uint8_t, 16>;
+
+QUILLET_EIGHT_PAIRS_TARGET inline __m128i Load(const Picks& picks) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(picks.data()));
+}
+
+// The offsets of eight pairs as ChromaPair holds them, bytes 0 to 2 of a
+// word for each pixel byte: pairs 0 to 3 in `low`, 4 to 7 in `high`.
+struct OffsetWords {
+  __m128i low;
+  __m128i high;
 };
+
+// Shuffles that lay out the 48 pixel bytes of eight pairs as three parts
+// of 16. Part `part` takes its offsets from the words of pairs kFirstPair
+// on, and its lumas from the groups (Y, U, V, Y) of those pairs in an even
+// row, or from the sixteen lumas of an odd row. A byte with its high bit
+// set makes a shuffle give 0.
 constexpr std::array<unsigned, 3> kFirstPair = {0, 2, 4};
+struct LayoutPicks {
+  Picks offsets;
+  Picks even_lumas;
+  Picks odd_lumas;
+};
 constexpr std::array<LayoutPicks, 3> kLayout = [] {
   std::array<LayoutPicks, 3> picks{};
   for (unsigned part = 0; part < 3; ++part) {
     for (unsigned at = 0; at < 16; ++at) {
       const unsigned byte = 16 * part + at;
-      const unsigned pixel = byte / 3, channel = byte % 3, pair = pixel / 2;
-      picks[part].luma[at] = static_cast<std::uint8_t>(4 * (pair - kFirstPair[part]) + 3 * (pixel % 2));
-      picks[part].first_middle[at] = static_cast<std::uint8_t>(channel < 2 ? 8 * channel + pair : 0x80);
-      picks[part].third[at] = static_cast<std::uint8_t>(channel == 2 ? pair : 0x80);
+      const unsigned pixel = byte / 3, channel = byte % 3, pair = pixel / 2 - kFirstPair[part];
+      picks[part].offsets[at] = static_cast<std::uint8_t>(4 * pair + channel);
+      picks[part].even_lumas[at] = static_cast<std::uint8_t>(4 * pair + 3 * (pixel % 2));
+      picks[part].odd_lumas[at] = static_cast<std::uint8_t>(pixel);
     }
   }
   return picks;
 }();
 
-// Shuffles that gather the offsets of four pairs, half `half` of the
-// eight, into the words ChromaPair holds: bytes 0 to 2 of each.
-constexpr std::array<std::array<std::uint8_t, 16>, 2> kFirstMiddleWords = [] {
-  std::array<std::array<std::uint8_t, 16>, 2> picks{};
+// Shuffles that gather words of four pairs, half `half` of eight, from
+// their offsets kept byte by byte: first bytes then middle bytes in one
+// register, third bytes in another.
+constexpr std::array<Picks, 2> kFirstMiddleWords = [] {
+  std::array<Picks, 2> picks{};
   for (unsigned half = 0; half < 2; ++half) {
     for (unsigned at = 0; at < 16; ++at) {
       const unsigned pair = 4 * half + at / 4, byte = at % 4;
@@ -85,18 +104,23 @@ constexpr std::array<std::array<std::uint8_t, 16>, 2> kFirstMiddleWords = [] {
   }
   return picks;
 }();
-constexpr std::array<std::array<std::uint8_t, 16>, 2> kThirdWords = [] {
-  std::array<std::array<std::uint8_t, 16>, 2> picks{};
+constexpr std::array<Picks, 2> kThirdWords = [] {
+  std::array<Picks, 2> picks{};
   for (unsigned half = 0; half < 2; ++half) {
-    for (unsigned at = 0; at < 16; ++at) picks[half][at] = static_cast<std::uint8_t>(at % 4 == 2 ? 4 * half + at / 4 : 0x80);
+    for (unsigned at = 0; at < 16; ++at) {
+      picks[half][at] = static_cast<std::uint8_t>(at % 4 == 2 ? 4 * half + at / 4 : 0x80);
+    }
   }
   return picks;
 }();
 
-#define QUILLET_EIGHT_PAIRS_TARGET __attribute__((target("sse4.1")))
+QUILLET_EIGHT_PAIRS_TARGET inline __m128i HalfWords(__m128i first_middle, __m128i third, unsigned half) {
+  return _mm_or_si128(_mm_shuffle_epi8(first_middle, Load(kFirstMiddleWords[half])),
+                      _mm_shuffle_epi8(third, Load(kThirdWords[half])));
+}
 
-QUILLET_EIGHT_PAIRS_TARGET inline __m128i Picks(const std::array<std::uint8_t, 16>& picks) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(picks.data()));
+QUILLET_EIGHT_PAIRS_TARGET inline OffsetWords WordsOf(__m128i first_middle, __m128i third) {
+  return {HalfWords(first_middle, third, 0), HalfWords(first_middle, third, 1)};
 }
 
 // A byte of four groups as 32-bit lanes, less 128.
@@ -123,44 +147,36 @@ QUILLET_EIGHT_PAIRS_TARGET inline __m128i MiddleOffsets(__m128i blue, __m128i re
   return _mm_sub_epi32(floors, _mm_set1_epi32(kMiddleRaise / 1'000'000));
 }
 
-// The offsets of eight pairs, byte by byte, as amounts to add and to take
-// away with saturation (see ChromaPair::raise).
-struct EightOffsets {
-  __m128i raise_first_middle;
-  __m128i raise_third;
-  __m128i lower_first_middle;
-  __m128i lower_third;
-};
-
-// 16 bytes of pixels, part `part` of eight pairs' 48.
-QUILLET_EIGHT_PAIRS_TARGET inline void StorePart(std::uint8_t* to, __m128i groups, const EightOffsets& offsets,
-                                                 const LayoutPicks& picks) {
-  const __m128i first_middle = Picks(picks.first_middle), third = Picks(picks.third);
-  const __m128i raise = _mm_or_si128(_mm_shuffle_epi8(offsets.raise_first_middle, first_middle),
-                                     _mm_shuffle_epi8(offsets.raise_third, third));
-  const __m128i lower = _mm_or_si128(_mm_shuffle_epi8(offsets.lower_first_middle, first_middle),
-                                     _mm_shuffle_epi8(offsets.lower_third, third));
-  const __m128i lumas = _mm_shuffle_epi8(groups, Picks(picks.luma));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_subs_epu8(_mm_adds_epu8(lumas, raise), lower));
+// 16 bytes of pixels, part `part` of eight pairs' 48, from the lumas in
+// `lumas` that `luma_picks` picks.
+QUILLET_EIGHT_PAIRS_TARGET inline void StorePart(std::uint8_t* to, __m128i lumas, const Picks& luma_picks,
+                                                 __m128i raise, __m128i lower, const Picks& offset_picks) {
+  const __m128i picks = Load(offset_picks);
+  const __m128i raised = _mm_adds_epu8(_mm_shuffle_epi8(lumas, Load(luma_picks)), _mm_shuffle_epi8(raise, picks));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_subs_epu8(raised, _mm_shuffle_epi8(lower, picks)));
 }
 
-// Offset words of four pairs, half `half` of eight, into `words`.
-QUILLET_EIGHT_PAIRS_TARGET inline void StoreWords(std::uint32_t* words, __m128i first_middle, __m128i third,
-                                                  unsigned half) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(words),
-                   _mm_or_si128(_mm_shuffle_epi8(first_middle, Picks(kFirstMiddleWords[half])),
-                                _mm_shuffle_epi8(third, Picks(kThirdWords[half]))));
+// The 48 pixel bytes of eight pairs; `luma_picks` is a member of
+// LayoutPicks, and the lumas of each part are in its register.
+QUILLET_EIGHT_PAIRS_TARGET inline void StorePixels(std::uint8_t* to, __m128i lumas0, __m128i lumas1, __m128i lumas2,
+                                                   Picks LayoutPicks::*luma_picks, const OffsetWords& raise,
+                                                   const OffsetWords& lower) {
+  StorePart(to, lumas0, kLayout[0].*luma_picks, raise.low, lower.low, kLayout[0].offsets);
+  StorePart(to + 16, lumas1, kLayout[1].*luma_picks, _mm_alignr_epi8(raise.high, raise.low, 8),
+            _mm_alignr_epi8(lower.high, lower.low, 8), kLayout[1].offsets);
+  StorePart(to + 32, lumas2, kLayout[2].*luma_picks, raise.high, lower.high, kLayout[2].offsets);
 }
 
 // The pairs of `eight` that `starts` marks, into `store`.
-QUILLET_EIGHT_PAIRS_TARGET void StoreStarts(const std::uint8_t* eight, const EightOffsets& offsets, unsigned starts,
-                                            std::uint32_t first_index, ChromaStore& store) {
+QUILLET_EIGHT_PAIRS_TARGET void StoreStarts(const std::uint8_t* eight, const OffsetWords& raise_words,
+                                            const OffsetWords& lower_words, unsigned starts, std::uint32_t first_index,
+                                            ChromaStore& store) {
   alignas(16) std::array<std::uint32_t, 8> raise;
   alignas(16) std::array<std::uint32_t, 8> lower;
-  for (unsigned half = 0; half < 2; ++half) {
-    StoreWords(raise.data() + 4 * half, offsets.raise_first_middle, offsets.raise_third, half);
-    StoreWords(lower.data() + 4 * half, offsets.lower_first_middle, offsets.lower_third, half);
-  }
+  _mm_store_si128(reinterpret_cast<__m128i*>(raise.data()), raise_words.low);
+  _mm_store_si128(reinterpret_cast<__m128i*>(raise.data() + 4), raise_words.high);
+  _mm_store_si128(reinterpret_cast<__m128i*>(lower.data()), lower_words.low);
+  _mm_store_si128(reinterpret_cast<__m128i*>(lower.data() + 4), lower_words.high);
   for (; starts != 0; starts &= starts - 1) {
     const int pair = std::countr_zero(starts);
     ChromaPair chroma;
@@ -169,6 +185,77 @@ QUILLET_EIGHT_PAIRS_TARGET void StoreStarts(const std::uint8_t* eight, const Eig
     chroma.raise = raise[pair];
     chroma.lower = lower[pair];
     store.Store(first_index + static_cast<std::uint32_t>(pair), chroma);
+  }
+}
+
+// The words of four runs: their second, third and fourth word (U, V and
+// by_formula; raise; lower), each of the four runs' in one register.
+using Run = ChromaStore::Run;
+static_assert(offsetof(Run, pair) == 4 && offsetof(ChromaPair, by_formula) == 2 && offsetof(ChromaPair, raise) == 4 &&
+              offsetof(ChromaPair, lower) == 8);
+struct RunWords {
+  __m128i chroma;
+  __m128i raise;
+  __m128i lower;
+};
+QUILLET_EIGHT_PAIRS_TARGET inline RunWords WordsOfRuns(const Run* runs) {
+  const auto run = [runs](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(runs + at)); };
+  // Words 0 and 1 of runs 0 and 1, then of 2 and 3; words 2 and 3 alike.
+  const __m128i front01 = _mm_unpacklo_epi32(run(0), run(1)), front23 = _mm_unpacklo_epi32(run(2), run(3));
+  const __m128i back01 = _mm_unpackhi_epi32(run(0), run(1)), back23 = _mm_unpackhi_epi32(run(2), run(3));
+  return {_mm_unpackhi_epi64(front01, front23), _mm_unpacklo_epi64(back01, back23),
+          _mm_unpackhi_epi64(back01, back23)};
+}
+
+// The pixels of eight pairs of an odd row, from their sixteen lumas.
+QUILLET_EIGHT_PAIRS_TARGET inline void LayOutEight(const std::uint8_t* lumas, std::uint8_t* to, const OffsetWords& raise,
+                                                   const OffsetWords& lower) {
+  const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lumas));
+  StorePixels(to, sixteen, sixteen, sixteen, &LayoutPicks::odd_lumas, raise, lower);
+}
+
+// The offset words of the eight pairs of an odd row from `index` on, run
+// by run from the one Load gave (`chroma`, up to `run_end`). Returns the
+// pairs whose run needs the formula, one bit each, with their runs' pairs
+// in `exact`.
+QUILLET_EIGHT_PAIRS_TARGET unsigned GatherWords(std::uint32_t index, const ChromaPair& first, std::uint64_t run_end,
+                                                ChromaStore& store, OffsetWords& raise, OffsetWords& lower,
+                                                std::array<ChromaPair, 8>& exact) {
+  alignas(16) std::array<std::uint32_t, 8> raise_of;
+  alignas(16) std::array<std::uint32_t, 8> lower_of;
+  unsigned exact_pairs = 0;
+  const ChromaPair* run = &first;
+  for (unsigned pair = 0;;) {
+    const auto end = static_cast<unsigned>(std::min<std::uint64_t>(8, run_end - index));
+    if (run->by_formula) {
+      exact_pairs |= (1u << end) - (1u << pair);
+      for (unsigned at = pair; at < end; ++at) exact[at] = *run;
+    }
+    for (; pair < end; ++pair) {
+      raise_of[pair] = run->raise;
+      lower_of[pair] = run->lower;
+    }
+    if (pair == 8) break;
+    // The run Load gives lasts until the next Load.
+    run = &store.Load(index + pair, run_end);
+  }
+  raise = {_mm_load_si128(reinterpret_cast<const __m128i*>(raise_of.data())),
+           _mm_load_si128(reinterpret_cast<const __m128i*>(raise_of.data() + 4))};
+  lower = {_mm_load_si128(reinterpret_cast<const __m128i*>(lower_of.data())),
+           _mm_load_si128(reinterpret_cast<const __m128i*>(lower_of.data() + 4))};
+  return exact_pairs;
+}
+
+// Puts the pixels of the pairs `pairs` marks over those laid out, by the
+// formula.
+inline void PutExactPairs(const std::uint8_t* lumas, std::uint8_t* to, unsigned pairs,
+                          const std::array<ChromaPair, 8>& exact) {
+  for (; pairs != 0; pairs &= pairs - 1) {
+    const int pair = std::countr_zero(pairs);
+    for (int pixel = 2 * pair; pixel < 2 * pair + 2; ++pixel) {
+      const std::array<std::uint8_t, 3> bytes = ChromaPixel(lumas[pixel], exact[pair]);
+      std::memcpy(to + 3 * pixel, bytes.data(), 3);
+    }
   }
 }
 
@@ -199,16 +286,10 @@ QUILLET_EIGHT_PAIRS_TARGET std::size_t LayOutEvenPairs(const std::uint8_t* group
     const __m128i blue = _mm_packs_epi32(blue_low, blue_high), red = _mm_packs_epi32(red_low, red_high);
     const __m128i first = _mm_add_epi16(red, _mm_mulhi_epi16(red, _mm_set1_epi16(kFirstFraction)));
     const __m128i third = _mm_add_epi16(_mm_add_epi16(blue, blue), _mm_mulhi_epi16(blue, _mm_set1_epi16(kThirdFraction)));
-    const EightOffsets offsets = {
-        _mm_packus_epi16(first, middle),
-        _mm_packus_epi16(third, zero),
-        _mm_packus_epi16(_mm_sub_epi16(zero, first), _mm_sub_epi16(zero, middle)),
-        _mm_packus_epi16(_mm_sub_epi16(zero, third), zero),
-    };
-    std::uint8_t* pixels = to + 6 * laid;
-    StorePart(pixels, low, offsets, kLayout[0]);
-    StorePart(pixels + 16, _mm_alignr_epi8(high, low, 8), offsets, kLayout[1]);
-    StorePart(pixels + 32, high, offsets, kLayout[2]);
+    const OffsetWords raise = WordsOf(_mm_packus_epi16(first, middle), _mm_packus_epi16(third, zero));
+    const OffsetWords lower = WordsOf(_mm_packus_epi16(_mm_sub_epi16(zero, first), _mm_sub_epi16(zero, middle)),
+                                      _mm_packus_epi16(_mm_sub_epi16(zero, third), zero));
+    StorePixels(to + 6 * laid, low, _mm_alignr_epi8(high, low, 8), high, &LayoutPicks::even_lumas, raise, lower);
 
     // Screens repeat their chroma: only a pair unlike the one before
     // starts a run of the store.
@@ -218,9 +299,55 @@ QUILLET_EIGHT_PAIRS_TARGET std::size_t LayOutEvenPairs(const std::uint8_t* group
         _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(chroma_high, _mm_alignr_epi8(chroma_high, chroma_low, 12))));
     before = chroma_high;
     const unsigned starts = ~static_cast<unsigned>(same_low | same_high << 4) & 0xFF;
-    if (starts != 0) StoreStarts(eight, offsets, starts, first_index + static_cast<std::uint32_t>(laid), store);
+    if (starts != 0) StoreStarts(eight, raise, lower, starts, first_index + static_cast<std::uint32_t>(laid), store);
   }
   if (laid != 0) last = ChromaPair::Of(groups[4 * laid - 3], groups[4 * laid - 2]);
+  return laid;
+}
+
+QUILLET_EIGHT_PAIRS_TARGET std::size_t LayOutOddPairs(const std::uint8_t* lumas, std::size_t pairs, std::uint8_t* to,
+                                                      std::uint32_t first_index, ChromaStore& store) {
+  const __m128i by_formula = _mm_set1_epi32(0x00FF0000);
+  std::array<ChromaPair, 8> exact_pairs;
+  std::size_t laid = 0;
+  for (; laid + 8 <= pairs; laid += 8) {
+    const auto index = first_index + static_cast<std::uint32_t>(laid);
+    std::uint64_t run_end;
+    const ChromaPair& chroma = store.Load(index, run_end);
+    OffsetWords raise, lower;
+    if (run_end >= index + 8) {
+      // One run holds all eight pairs.
+      if (chroma.by_formula) {
+        exact_pairs.fill(chroma);
+        PutExactPairs(lumas + 2 * laid, to + 6 * laid, 0xFF, exact_pairs);
+        continue;
+      }
+      raise = {_mm_set1_epi32(static_cast<int>(chroma.raise)), _mm_set1_epi32(static_cast<int>(chroma.raise))};
+      lower = {_mm_set1_epi32(static_cast<int>(chroma.lower)), _mm_set1_epi32(static_cast<int>(chroma.lower))};
+    } else if (const Run* runs = store.EightRunsAt(index)) {
+      const RunWords low = WordsOfRuns(runs), high = WordsOfRuns(runs + 4);
+      raise = {low.raise, high.raise};
+      lower = {low.lower, high.lower};
+      if (_mm_testz_si128(_mm_or_si128(low.chroma, high.chroma), by_formula)) {
+        store.PassEightRuns();
+      } else {
+        const unsigned exact = GatherWords(index, chroma, run_end, store, raise, lower, exact_pairs);
+        LayOutEight(lumas + 2 * laid, to + 6 * laid, raise, lower);
+        PutExactPairs(lumas + 2 * laid, to + 6 * laid, exact, exact_pairs);
+        continue;
+      }
+    } else {
+      // Runs of several pairs, or eight runs of which one needs the
+      // formula: pair by pair, run by run.
+      const unsigned exact = GatherWords(index, chroma, run_end, store, raise, lower, exact_pairs);
+      if (exact != 0) {
+        LayOutEight(lumas + 2 * laid, to + 6 * laid, raise, lower);
+        PutExactPairs(lumas + 2 * laid, to + 6 * laid, exact, exact_pairs);
+        continue;
+      }
+    }
+    LayOutEight(lumas + 2 * laid, to + 6 * laid, raise, lower);
+  }
   return laid;
 }
 
@@ -233,6 +360,7 @@ std::size_t LayOutEvenPairs(const std::uint8_t*, std::size_t, std::uint8_t*, std
                             ChromaStore&) {
   return 0;
 }
+std::size_t LayOutOddPairs(const std::uint8_t*, std::size_t, std::uint8_t*, std::uint32_t, ChromaStore&) { return 0; }
 
 #endif
 

@@ -1,9 +1,10 @@
-// Column pairs of a Chroma420 even row eight at a time, in vector
-// registers, on processors that have SSE4.1 (all but the earliest x86-64
-// ones): the pairs' offsets are worked out side by side and the sixteen
-// pixels laid out by byte shuffles and saturating additions. Eight pairs
-// of which one needs the double-precision formula are left to the scalar
-// writer (chroma_pair.h), which stays the definition of every byte.
+// Column pairs of a Chroma420 page eight at a time, in vector registers,
+// on processors that have SSE4.1 (all but the earliest x86-64 ones). In an
+// even row the pairs' offsets are worked out side by side; in an odd row
+// they come from the store's runs; either way the sixteen pixels are laid
+// out by byte shuffles and saturating additions. Pairs that need the
+// double-precision formula get its bytes (chroma_pair.h), which stays the
+// definition of every byte.
 #pragma once
 
 #include <cstddef>
@@ -27,5 +28,12 @@ bool ProcessorLaysOutEightPairs();
 // the last of them.
 std::size_t LayOutEvenPairs(const std::uint8_t* groups, std::size_t pairs, std::uint8_t* to,
                             std::uint32_t first_index, ChromaPair& last, ChromaStore& store);
+
+// Lays out column pairs of an odd row, eight at a time: `lumas` holds
+// 2 x `pairs` lumas, from pair `first_index` of the row on, and `to` gets
+// six pixel bytes for each pair laid out, with the chroma `store` holds
+// for it. Stops before fewer than eight pairs. Returns the pairs laid out.
+std::size_t LayOutOddPairs(const std::uint8_t* lumas, std::size_t pairs, std::uint8_t* to, std::uint32_t first_index,
+                           ChromaStore& store);
 
 }  // namespace quillet

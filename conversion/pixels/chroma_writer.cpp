@@ -122,14 +122,25 @@ std::size_t WriteOddRow(std::span<const std::uint8_t> sequence, std::size_t at, 
   std::uint64_t column = row.column;
   const std::uint64_t last = column + pixels;
   while (column < last) {
-    std::uint64_t run_end;
-    const ChromaPair chroma = row.store.Load(static_cast<std::uint32_t>(column / 2), run_end);
-    // Any two pixels of a run share its chroma.
-    const std::uint64_t stop = std::min(last, 2 * run_end);
-    for (; column + 2 <= stop; column += 2, luma += 2) to = StorePixelPair(to, luma[0], luma[1], chroma);
-    if (column < stop) {
-      to = StorePixel(to, *luma++, chroma);
-      ++column;
+    if (row.eight_pairs_at_a_time && column % 2 == 0) {
+      const std::size_t laid =
+          LayOutOddPairs(luma, (last - column) / 2, to, static_cast<std::uint32_t>(column / 2), row.store);
+      luma += 2 * laid;
+      to += 6 * laid;
+      column += 2 * laid;
+    }
+    // What is left: fewer than eight pairs, or a pixel that ends a pair.
+    const std::uint64_t scalar_last = std::min(last, column + 16);
+    while (column < scalar_last) {
+      std::uint64_t run_end;
+      const ChromaPair chroma = row.store.Load(static_cast<std::uint32_t>(column / 2), run_end);
+      // Any two pixels of a run share its chroma.
+      const std::uint64_t stop = std::min(scalar_last, 2 * run_end);
+      for (; column + 2 <= stop; column += 2, luma += 2) to = StorePixelPair(to, luma[0], luma[1], chroma);
+      if (column < stop) {
+        to = StorePixel(to, *luma++, chroma);
+        ++column;
+      }
     }
   }
   out.Advance(pixels * 3);
