@@ -167,32 +167,66 @@ QUILLET_EIGHT_PAIRS_TARGET inline void StorePixels(std::uint8_t* to, __m128i lum
   StorePart(to + 32, lumas2, kLayout[2].*luma_picks, raise.high, lower.high, kLayout[2].offsets);
 }
 
-// The pairs of `eight` that `starts` marks, into `store`.
-QUILLET_EIGHT_PAIRS_TARGET void StoreStarts(const std::uint8_t* eight, const OffsetWords& raise_words,
-                                            const OffsetWords& lower_words, unsigned starts, std::uint32_t first_index,
+// Runs as vector registers see them: four words, the first index, then
+// U, V and by_formula, raise and lower.
+using Run = ChromaStore::Run;
+static_assert(sizeof(Run) == 16 && offsetof(Run, pair) == 4 && offsetof(ChromaPair, u) == 0 &&
+              offsetof(ChromaPair, v) == 1 && offsetof(ChromaPair, by_formula) == 2 &&
+              offsetof(ChromaPair, raise) == 4 && offsetof(ChromaPair, lower) == 8);
+
+// The runs that pairs `index` to `index` + 3 would start, from their
+// groups (Y, U, V, Y) and offsets, as ChromaStore::Run lays them out.
+QUILLET_EIGHT_PAIRS_TARGET inline void StoreFourRuns(std::uint8_t* to, std::uint32_t index, __m128i groups,
+                                                     __m128i raise, __m128i lower) {
+  const __m128i indices = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(index)), _mm_setr_epi32(0, 1, 2, 3));
+  // U and V, with by_formula false.
+  const __m128i chroma = _mm_and_si128(_mm_srli_epi32(groups, 8), _mm_set1_epi32(0xFFFF));
+  const __m128i front01 = _mm_unpacklo_epi32(indices, chroma), front23 = _mm_unpackhi_epi32(indices, chroma);
+  const __m128i back01 = _mm_unpacklo_epi32(raise, lower), back23 = _mm_unpackhi_epi32(raise, lower);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi64(front01, back01));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), _mm_unpackhi_epi64(front01, back01));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32), _mm_unpacklo_epi64(front23, back23));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 48), _mm_unpackhi_epi64(front23, back23));
+}
+
+// The runs that the pairs `starts` marks among eight start, into `store`.
+QUILLET_EIGHT_PAIRS_TARGET void StoreStarts(std::uint32_t first_index, __m128i low, __m128i high,
+                                            const OffsetWords& raise, const OffsetWords& lower, unsigned starts,
                                             ChromaStore& store) {
-  alignas(16) std::array<std::uint32_t, 8> raise;
-  alignas(16) std::array<std::uint32_t, 8> lower;
-  _mm_store_si128(reinterpret_cast<__m128i*>(raise.data()), raise_words.low);
-  _mm_store_si128(reinterpret_cast<__m128i*>(raise.data() + 4), raise_words.high);
-  _mm_store_si128(reinterpret_cast<__m128i*>(lower.data()), lower_words.low);
-  _mm_store_si128(reinterpret_cast<__m128i*>(lower.data() + 4), lower_words.high);
+  if (!store.Holds(8)) {
+    // Held runs spill first: one at a time, as the store asks.
+    alignas(16) std::array<std::uint32_t, 8> raise_of;
+    alignas(16) std::array<std::uint32_t, 8> lower_of;
+    alignas(16) std::array<std::uint8_t, 32> groups;
+    _mm_store_si128(reinterpret_cast<__m128i*>(raise_of.data()), raise.low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(raise_of.data() + 4), raise.high);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lower_of.data()), lower.low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lower_of.data() + 4), lower.high);
+    _mm_store_si128(reinterpret_cast<__m128i*>(groups.data()), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(groups.data() + 16), high);
+    for (; starts != 0; starts &= starts - 1) {
+      const int pair = std::countr_zero(starts);
+      ChromaPair chroma;
+      chroma.u = groups[4 * pair + 1];
+      chroma.v = groups[4 * pair + 2];
+      chroma.raise = raise_of[pair];
+      chroma.lower = lower_of[pair];
+      store.Store(first_index + static_cast<std::uint32_t>(pair), chroma);
+    }
+    return;
+  }
+  alignas(16) std::array<std::uint8_t, 8 * sizeof(Run)> runs;
+  StoreFourRuns(runs.data(), first_index, low, raise.low, lower.low);
+  StoreFourRuns(runs.data() + 64, first_index + 4, high, raise.high, lower.high);
   for (; starts != 0; starts &= starts - 1) {
-    const int pair = std::countr_zero(starts);
-    ChromaPair chroma;
-    chroma.u = eight[4 * pair + 1];
-    chroma.v = eight[4 * pair + 2];
-    chroma.raise = raise[pair];
-    chroma.lower = lower[pair];
-    store.Store(first_index + static_cast<std::uint32_t>(pair), chroma);
+    Run run;
+    std::memcpy(&run, runs.data() + sizeof run * static_cast<unsigned>(std::countr_zero(starts)), sizeof run);
+    store.StoreStart(run);
   }
 }
 
 // The words of four runs: their second, third and fourth word (U, V and
 // by_formula; raise; lower), each of the four runs' in one register.
-using Run = ChromaStore::Run;
-static_assert(offsetof(Run, pair) == 4 && offsetof(ChromaPair, by_formula) == 2 && offsetof(ChromaPair, raise) == 4 &&
-              offsetof(ChromaPair, lower) == 8);
 struct RunWords {
   __m128i chroma;
   __m128i raise;
@@ -299,7 +333,7 @@ QUILLET_EIGHT_PAIRS_TARGET std::size_t LayOutEvenPairs(const std::uint8_t* group
         _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(chroma_high, _mm_alignr_epi8(chroma_high, chroma_low, 12))));
     before = chroma_high;
     const unsigned starts = ~static_cast<unsigned>(same_low | same_high << 4) & 0xFF;
-    if (starts != 0) StoreStarts(eight, raise, lower, starts, first_index + static_cast<std::uint32_t>(laid), store);
+    if (starts != 0) StoreStarts(first_index + static_cast<std::uint32_t>(laid), low, high, raise, lower, starts, store);
   }
   if (laid != 0) last = ChromaPair::Of(groups[4 * laid - 3], groups[4 * laid - 2]);
   return laid;

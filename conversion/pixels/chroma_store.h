@@ -57,6 +57,11 @@ class ChromaStore {
     std::uint32_t first_index;
     ChromaPair pair;
   };
+  // Whether `more` runs fit in memory before the held ones spill.
+  bool Holds(std::size_t more) const { return spill_ == nullptr || runs_.size() + more <= held_runs_; }
+  // As Store, where Holds(1), for a pair that differs from the pair before
+  // it in its row, or is the row's first.
+  void StoreStart(const Run& run) { runs_.push_back(run); }
   // For an odd row that lays out eight pairs at once, after Load(index):
   // the runs of pairs index to index + 7 where each starts a run of its
   // own and memory holds all eight, else null.
