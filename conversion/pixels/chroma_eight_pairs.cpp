@@ -147,6 +147,26 @@ QUILLET_EIGHT_PAIRS_TARGET inline __m128i MiddleOffsets(__m128i blue, __m128i re
   return _mm_sub_epi32(floors, _mm_set1_epi32(kMiddleRaise / 1'000'000));
 }
 
+// The offsets of eight pairs from their groups (Y, U, V, Y), pairs 0 to 3
+// in `low` and 4 to 7 in `high`; false where one needs the formula.
+QUILLET_EIGHT_PAIRS_TARGET inline bool OffsetsOf(__m128i low, __m128i high, OffsetWords& raise, OffsetWords& lower) {
+  const __m128i blue_low = Difference(low, 1), blue_high = Difference(high, 1);
+  const __m128i red_low = Difference(low, 2), red_high = Difference(high, 2);
+  __m128i whole_low, whole_high;
+  const __m128i middle = _mm_packs_epi32(MiddleOffsets(blue_low, red_low, whole_low),
+                                         MiddleOffsets(blue_high, red_high, whole_high));
+  if (_mm_movemask_epi8(_mm_or_si128(whole_low, whole_high)) != 0) return false;
+  // Eight pairs' offsets in 16-bit lanes, then as bytes.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i blue = _mm_packs_epi32(blue_low, blue_high), red = _mm_packs_epi32(red_low, red_high);
+  const __m128i first = _mm_add_epi16(red, _mm_mulhi_epi16(red, _mm_set1_epi16(kFirstFraction)));
+  const __m128i third = _mm_add_epi16(_mm_add_epi16(blue, blue), _mm_mulhi_epi16(blue, _mm_set1_epi16(kThirdFraction)));
+  raise = WordsOf(_mm_packus_epi16(first, middle), _mm_packus_epi16(third, zero));
+  lower = WordsOf(_mm_packus_epi16(_mm_sub_epi16(zero, first), _mm_sub_epi16(zero, middle)),
+                  _mm_packus_epi16(_mm_sub_epi16(zero, third), zero));
+  return true;
+}
+
 // 16 bytes of pixels, part `part` of eight pairs' 48, from the lumas in
 // `lumas` that `luma_picks` picks.
 QUILLET_EIGHT_PAIRS_TARGET inline void StorePart(std::uint8_t* to, __m128i lumas, const Picks& luma_picks,
@@ -300,40 +320,39 @@ bool ProcessorLaysOutEightPairs() { return __builtin_cpu_supports("sse4.1"); }
 QUILLET_EIGHT_PAIRS_TARGET std::size_t LayOutEvenPairs(const std::uint8_t* groups, std::size_t pairs,
                                                        std::uint8_t* to, std::uint32_t first_index,
                                                        ChromaPair& last, ChromaStore& store) {
-  const __m128i zero = _mm_setzero_si128();
   const __m128i chroma_bytes = _mm_set1_epi32(0x00FFFF00);
-  // The U and V of the pair before, in the top lane.
+  // The U and V of the pair before, in the top lane, and its offsets in
+  // every lane, unless it needs the formula.
   __m128i before = _mm_set1_epi32(last.u << 8 | last.v << 16);
+  bool before_by_formula = last.by_formula;
+  __m128i raise_before = _mm_set1_epi32(static_cast<int>(last.raise));
+  __m128i lower_before = _mm_set1_epi32(static_cast<int>(last.lower));
   std::size_t laid = 0;
   for (; laid + 8 <= pairs; laid += 8) {
     const std::uint8_t* eight = groups + 4 * laid;
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(eight));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(eight + 16));
-    const __m128i blue_low = Difference(low, 1), blue_high = Difference(high, 1);
-    const __m128i red_low = Difference(low, 2), red_high = Difference(high, 2);
-    __m128i whole_low, whole_high;
-    const __m128i middle = _mm_packs_epi32(MiddleOffsets(blue_low, red_low, whole_low),
-                                           MiddleOffsets(blue_high, red_high, whole_high));
-    if (_mm_movemask_epi8(_mm_or_si128(whole_low, whole_high)) != 0) break;
-
-    // Eight pairs' offsets in 16-bit lanes, then as bytes.
-    const __m128i blue = _mm_packs_epi32(blue_low, blue_high), red = _mm_packs_epi32(red_low, red_high);
-    const __m128i first = _mm_add_epi16(red, _mm_mulhi_epi16(red, _mm_set1_epi16(kFirstFraction)));
-    const __m128i third = _mm_add_epi16(_mm_add_epi16(blue, blue), _mm_mulhi_epi16(blue, _mm_set1_epi16(kThirdFraction)));
-    const OffsetWords raise = WordsOf(_mm_packus_epi16(first, middle), _mm_packus_epi16(third, zero));
-    const OffsetWords lower = WordsOf(_mm_packus_epi16(_mm_sub_epi16(zero, first), _mm_sub_epi16(zero, middle)),
-                                      _mm_packus_epi16(_mm_sub_epi16(zero, third), zero));
-    StorePixels(to + 6 * laid, low, _mm_alignr_epi8(high, low, 8), high, &LayoutPicks::even_lumas, raise, lower);
-
     // Screens repeat their chroma: only a pair unlike the one before
-    // starts a run of the store.
+    // starts a run of the store, and eight pairs like it take its offsets.
     const __m128i chroma_low = _mm_and_si128(low, chroma_bytes), chroma_high = _mm_and_si128(high, chroma_bytes);
     const int same_low = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(chroma_low, _mm_alignr_epi8(chroma_low, before, 12))));
     const int same_high =
         _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(chroma_high, _mm_alignr_epi8(chroma_high, chroma_low, 12))));
-    before = chroma_high;
     const unsigned starts = ~static_cast<unsigned>(same_low | same_high << 4) & 0xFF;
+    OffsetWords raise, lower;
+    if (starts == 0) {
+      if (before_by_formula) break;
+      raise = {raise_before, raise_before};
+      lower = {lower_before, lower_before};
+    } else if (!OffsetsOf(low, high, raise, lower)) {
+      break;
+    }
+    StorePixels(to + 6 * laid, low, _mm_alignr_epi8(high, low, 8), high, &LayoutPicks::even_lumas, raise, lower);
     if (starts != 0) StoreStarts(first_index + static_cast<std::uint32_t>(laid), low, high, raise, lower, starts, store);
+    before = chroma_high;
+    before_by_formula = false;
+    raise_before = _mm_shuffle_epi32(raise.high, 0xFF);
+    lower_before = _mm_shuffle_epi32(lower.high, 0xFF);
   }
   if (laid != 0) last = ChromaPair::Of(groups[4 * laid - 3], groups[4 * laid - 2]);
   return laid;
