@@ -21,9 +21,9 @@ bool ProcessorLaysOutEightPairs();
 // Lays out column pairs of an even row, eight at a time: `groups` holds
 // `pairs` groups of four bytes (Y, U, V, then the odd column's Y), and
 // `to` gets six pixel bytes for each group laid out. The first group is
-// pair `first_index` of its row, not the row's first, and `last` is the
-// pair before it; each pair whose chroma differs from the one before goes
-// into `store`. Stops before fewer than eight groups, or before eight of
+// pair `first_index` of its row, never the row's first (which the store
+// takes whatever came before it), and `last` is the pair before it; each
+// pair whose chroma differs from the one before goes into `store`. Stops before fewer than eight groups, or before eight of
 // which one needs the formula. Returns the groups laid out; `last` is then
 // the last of them.
 std::size_t LayOutEvenPairs(const std::uint8_t* groups, std::size_t pairs, std::uint8_t* to,
