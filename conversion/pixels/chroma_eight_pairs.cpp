@@ -238,6 +238,13 @@ QUILLET_EIGHT_PAIRS_TARGET void StoreStarts(std::uint32_t first_index, __m128i l
   alignas(16) std::array<std::uint8_t, 8 * sizeof(Run)> runs;
   StoreFourRuns(runs.data(), first_index, low, raise.low, lower.low);
   StoreFourRuns(runs.data() + 64, first_index + 4, high, raise.high, lower.high);
+  if (starts == 0xFF) {
+    // Noise: every pair starts a run.
+    std::array<Run, 8> all;
+    std::memcpy(all.data(), runs.data(), sizeof all);
+    store.StoreStarts(all);
+    return;
+  }
   for (; starts != 0; starts &= starts - 1) {
     Run run;
     std::memcpy(&run, runs.data() + sizeof run * static_cast<unsigned>(std::countr_zero(starts)), sizeof run);
@@ -269,14 +276,15 @@ QUILLET_EIGHT_PAIRS_TARGET inline void LayOutEight(const std::uint8_t* lumas, st
 }
 
 // The offset words of the eight pairs of an odd row from `index` on, run
-// by run from the one Load gave (`chroma`, up to `run_end`). Returns the
-// pairs whose run needs the formula, one bit each, with their runs' pairs
-// in `exact`.
+// by run from the one Load gave (`first`, up to `run_end`): each run's
+// words in the lanes from its first pair on. Returns the pairs whose run
+// needs the formula, one bit each, with their runs' pairs in `exact`.
 QUILLET_EIGHT_PAIRS_TARGET unsigned GatherWords(std::uint32_t index, const ChromaPair& first, std::uint64_t run_end,
                                                 ChromaStore& store, OffsetWords& raise, OffsetWords& lower,
                                                 std::array<ChromaPair, 8>& exact) {
-  alignas(16) std::array<std::uint32_t, 8> raise_of;
-  alignas(16) std::array<std::uint32_t, 8> lower_of;
+  const __m128i lanes_low = _mm_setr_epi32(0, 1, 2, 3), lanes_high = _mm_setr_epi32(4, 5, 6, 7);
+  raise = {_mm_set1_epi32(static_cast<int>(first.raise)), _mm_set1_epi32(static_cast<int>(first.raise))};
+  lower = {_mm_set1_epi32(static_cast<int>(first.lower)), _mm_set1_epi32(static_cast<int>(first.lower))};
   unsigned exact_pairs = 0;
   const ChromaPair* run = &first;
   for (unsigned pair = 0;;) {
@@ -285,18 +293,17 @@ QUILLET_EIGHT_PAIRS_TARGET unsigned GatherWords(std::uint32_t index, const Chrom
       exact_pairs |= (1u << end) - (1u << pair);
       for (unsigned at = pair; at < end; ++at) exact[at] = *run;
     }
-    for (; pair < end; ++pair) {
-      raise_of[pair] = run->raise;
-      lower_of[pair] = run->lower;
-    }
-    if (pair == 8) break;
+    if (end == 8) break;
+    pair = end;
     // The run Load gives lasts until the next Load.
     run = &store.Load(index + pair, run_end);
+    const __m128i from = _mm_set1_epi32(static_cast<int>(pair) - 1);
+    const __m128i take_low = _mm_cmpgt_epi32(lanes_low, from), take_high = _mm_cmpgt_epi32(lanes_high, from);
+    const __m128i run_raise = _mm_set1_epi32(static_cast<int>(run->raise));
+    const __m128i run_lower = _mm_set1_epi32(static_cast<int>(run->lower));
+    raise = {_mm_blendv_epi8(raise.low, run_raise, take_low), _mm_blendv_epi8(raise.high, run_raise, take_high)};
+    lower = {_mm_blendv_epi8(lower.low, run_lower, take_low), _mm_blendv_epi8(lower.high, run_lower, take_high)};
   }
-  raise = {_mm_load_si128(reinterpret_cast<const __m128i*>(raise_of.data())),
-           _mm_load_si128(reinterpret_cast<const __m128i*>(raise_of.data() + 4))};
-  lower = {_mm_load_si128(reinterpret_cast<const __m128i*>(lower_of.data())),
-           _mm_load_si128(reinterpret_cast<const __m128i*>(lower_of.data() + 4))};
   return exact_pairs;
 }
 

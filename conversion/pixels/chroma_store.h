@@ -62,6 +62,8 @@ class ChromaStore {
   // As Store, where Holds(1), for a pair that differs from the pair before
   // it in its row, or is the row's first.
   void StoreStart(const Run& run) { runs_.push_back(run); }
+  // As StoreStart, where Holds(runs.size()), for pairs that each start a run.
+  void StoreStarts(std::span<const Run> runs) { runs_.insert(runs_.end(), runs.begin(), runs.end()); }
   // For an odd row that lays out eight pairs at once, after Load(index):
   // the runs of pairs index to index + 7 where each starts a run of its
   // own and memory holds all eight, else null.
