@@ -7,6 +7,7 @@
 // back in order.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -63,7 +64,14 @@ class ChromaStore {
   // it in its row, or is the row's first.
   void StoreStart(const Run& run) { runs_.push_back(run); }
   // As StoreStart, where Holds(runs.size()), for pairs that each start a run.
-  void StoreStarts(std::span<const Run> runs) { runs_.insert(runs_.end(), runs.begin(), runs.end()); }
+  void StoreStarts(std::span<const Run> runs) {
+    // Doubled as one run at a time doubles it, so that memory holds no
+    // more than kHeldChromaRuns runs' worth when they spill.
+    if (runs_.capacity() - runs_.size() < runs.size()) {
+      runs_.reserve(std::max(2 * runs_.capacity(), runs_.size() + runs.size()));
+    }
+    runs_.insert(runs_.end(), runs.begin(), runs.end());
+  }
   // For an odd row that lays out eight pairs at once, after Load(index):
   // the runs of pairs index to index + 7 where each starts a run of its
   // own and memory holds all eight, else null.
