@@ -7,6 +7,7 @@
 // back in order.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -52,15 +53,46 @@ class ChromaStore {
     return cursor_ < current_.size() ? current_[cursor_].pair : kUnstored;
   }
 
+  // A run of pairs from `first_index` on, until the next run's first.
+  struct Run {
+    std::uint32_t first_index;
+    ChromaPair pair;
+  };
+  // Whether `more` runs fit in memory before the held ones spill.
+  bool Holds(std::size_t more) const { return spill_ == nullptr || runs_.size() + more <= held_runs_; }
+  // As Store, where Holds(1), for a pair that differs from the pair before
+  // it in its row, or is the row's first.
+  void StoreStart(const Run& run) { runs_.push_back(run); }
+  // As StoreStart, where Holds(runs.size()), for pairs that each start a run.
+  void StoreStarts(std::span<const Run> runs) {
+    // Doubled as one run at a time doubles it, so that memory holds no
+    // more than kHeldChromaRuns runs' worth when they spill.
+    if (runs_.capacity() - runs_.size() < runs.size()) {
+      runs_.reserve(std::max(2 * runs_.capacity(), runs_.size() + runs.size()));
+    }
+    runs_.insert(runs_.end(), runs.begin(), runs.end());
+  }
+  // For an odd row that lays out eight pairs at once, after Load(index):
+  // the runs of pairs index to index + 7 where each starts a run of its
+  // own and memory holds all eight, else null.
+  const Run* EightRunsAt(std::uint32_t index) const {
+    if (cursor_ + 8 > current_.size() || current_[cursor_].first_index != index ||
+        current_[cursor_ + 7].first_index != index + 7) {
+      return nullptr;
+    }
+    return &current_[cursor_];
+  }
+  // After EightRunsAt: Load goes on from the last of the eight.
+  void PassEightRuns() {
+    cursor_ += 7;
+    next_run_start_ = NextRunStart();
+  }
+
   // Whether the spill failed to keep or give back runs: the odd row then
   // lacks its chroma, and the conversion has failed.
   bool failed() const { return failed_; }
 
  private:
-  struct Run {
-    std::uint32_t first_index;
-    ChromaPair pair;
-  };
   static_assert(sizeof(Run) == 16, "kHeldChromaRuns counts on runs of 16 bytes");
   // Runs spilled in one piece.
   struct Block {

@@ -77,15 +77,31 @@ std::size_t WriteEvenPairs(std::span<const std::uint8_t> sequence, std::size_t a
   const ChromaTerms& red = RedChromaTerms();
   ChromaPair chroma = row.chroma;
   std::uint32_t column = row.column;
-  for (const std::uint8_t* group = sequence.data() + at; group != sequence.data() + at + 4 * pairs; group += 4) {
-    // Screens repeat their chroma: a pair like the last one is not worked
-    // out again.
-    const bool changed = chroma.u != group[1] || chroma.v != group[2];
-    if (changed) chroma = ChromaPair::Of(group[1], group[2], blue, red);
-    // The store holds the last pair already, but for a row's first.
-    if (changed || column == 0) row.store.Store(column / 2, chroma);
-    to = StorePixelPair(to, group[0], group[3], chroma);
-    column += 2;
+  const std::uint8_t* group = sequence.data() + at;
+  const std::uint8_t* const end = group + 4 * pairs;
+  while (group != end) {
+    // Eight pairs at a time where the processor can, but for a row's
+    // first pair, which the store takes whatever the pair before it was.
+    if (row.eight_pairs_at_a_time && column != 0) {
+      const std::size_t laid = LayOutEvenPairs(group, static_cast<std::size_t>(end - group) / 4, to, column / 2,
+                                               chroma, row.store);
+      group += 4 * laid;
+      to += 6 * laid;
+      column += static_cast<std::uint32_t>(2 * laid);
+    }
+    // What is left: fewer than eight pairs, eight of which one needs the
+    // formula, or a row's first pairs.
+    const std::uint8_t* const scalar_end = group + 4 * std::min<std::size_t>(8, static_cast<std::size_t>(end - group) / 4);
+    for (; group != scalar_end; group += 4) {
+      // Screens repeat their chroma: a pair like the last one is not
+      // worked out again.
+      const bool changed = chroma.u != group[1] || chroma.v != group[2];
+      if (changed) chroma = ChromaPair::Of(group[1], group[2], blue, red);
+      // The store holds the last pair already, but for a row's first.
+      if (changed || column == 0) row.store.Store(column / 2, chroma);
+      to = StorePixelPair(to, group[0], group[3], chroma);
+      column += 2;
+    }
   }
   out.Advance(pairs * 6);
   row.chroma = chroma;
@@ -106,14 +122,25 @@ std::size_t WriteOddRow(std::span<const std::uint8_t> sequence, std::size_t at, 
   std::uint64_t column = row.column;
   const std::uint64_t last = column + pixels;
   while (column < last) {
-    std::uint64_t run_end;
-    const ChromaPair chroma = row.store.Load(static_cast<std::uint32_t>(column / 2), run_end);
-    // Any two pixels of a run share its chroma.
-    const std::uint64_t stop = std::min(last, 2 * run_end);
-    for (; column + 2 <= stop; column += 2, luma += 2) to = StorePixelPair(to, luma[0], luma[1], chroma);
-    if (column < stop) {
-      to = StorePixel(to, *luma++, chroma);
-      ++column;
+    if (row.eight_pairs_at_a_time && column % 2 == 0) {
+      const std::size_t laid =
+          LayOutOddPairs(luma, (last - column) / 2, to, static_cast<std::uint32_t>(column / 2), row.store);
+      luma += 2 * laid;
+      to += 6 * laid;
+      column += 2 * laid;
+    }
+    // What is left: fewer than eight pairs, or a pixel that ends a pair.
+    const std::uint64_t scalar_last = std::min(last, column + 16);
+    while (column < scalar_last) {
+      std::uint64_t run_end;
+      const ChromaPair chroma = row.store.Load(static_cast<std::uint32_t>(column / 2), run_end);
+      // Any two pixels of a run share its chroma.
+      const std::uint64_t stop = std::min(scalar_last, 2 * run_end);
+      for (; column + 2 <= stop; column += 2, luma += 2) to = StorePixelPair(to, luma[0], luma[1], chroma);
+      if (column < stop) {
+        to = StorePixel(to, *luma++, chroma);
+        ++column;
+      }
     }
   }
   out.Advance(pixels * 3);

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "conversion/pixels/byte_sink.h"
+#include "conversion/pixels/chroma_eight_pairs.h"
 #include "conversion/pixels/chroma_pair.h"
 #include "conversion/pixels/chroma_store.h"
 
@@ -26,6 +27,9 @@ struct Chroma420Row {
   unsigned grouped = 0;
   ChromaPair chroma = ChromaPair::Of(0, 0);  // of the current column pair in an even row
   ChromaStore store;
+  // Even rows' pairs eight at a time where the processor can
+  // (chroma_eight_pairs.h), else one by one; both give the same bytes.
+  bool eight_pairs_at_a_time = ProcessorLaysOutEightPairs();
 };
 
 // Writes a piece of the byte sequence. A sequence that ends inside a

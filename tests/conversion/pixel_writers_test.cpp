@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "conversion/pixels/chroma_eight_pairs.h"
 #include "conversion/pixels/chroma_store.h"
 #include "conversion/pixels/chroma_writer.h"
 #include "tests/support/capture_pages.h"
@@ -190,11 +191,14 @@ TEST(ChromaStore, ASpillThatFailsIsReported) {
 
 // What WriteChroma420 makes of `sequence` in pieces of `piece_size`, with
 // `held_runs` runs of chroma in memory and the rest spilled.
+// Even and odd rows eight pairs at a time where `eight_pairs_at_a_time`
+// and the processor allow.
 Bytes WriteChroma(const Bytes& sequence, std::uint32_t width, std::size_t piece_size, std::size_t held_runs,
-                  MemorySpill& spill) {
+                  MemorySpill& spill, bool eight_pairs_at_a_time = true) {
   testing::MemoryOutput output;
   ByteSink sink(output, 64);
-  Chroma420Row row{.store = ChromaStore(&spill, held_runs)};
+  Chroma420Row row{.store = ChromaStore(&spill, held_runs),
+                   .eight_pairs_at_a_time = eight_pairs_at_a_time && ProcessorLaysOutEightPairs()};
   for (std::size_t at = 0; at < sequence.size(); at += piece_size) {
     WriteChroma420(std::span(sequence.data() + at, std::min(piece_size, sequence.size() - at)), sink, width, row);
   }
@@ -217,6 +221,83 @@ TEST(ChromaWriter, SpilledChromaGivesTheSameRowsAsChromaHeldInMemory) {
       EXPECT_EQ(WriteChroma(sequence, width, piece_size, 3, spill), held) << "pieces of " << piece_size;
       if (width >= 64) {
         EXPECT_GT(spill.appends, 0u);
+      }
+    }
+  }
+}
+
+// Eight pairs at a time the writer works an even row's chroma out in
+// vector registers and lays the odd row out from the stored runs: every
+// luma with every chroma, in an even row and in the odd row after it, at
+// every place among eight pairs, must give the bytes of one pair at a time,
+// whose bytes are the formula's (above).
+TEST(ChromaWriter, EightPairsAtATimeGiveTheBytesOfOneAtATimeForEveryLumaAndChroma) {
+  if (!ProcessorLaysOutEightPairs()) GTEST_SKIP() << "this processor lays out one pair at a time";
+  // A row's first eight pairs go one at a time; a V for each pair after.
+  constexpr unsigned kLeadingPairs = 8;
+  constexpr std::uint32_t kWidth = 2 * (kLeadingPairs + 256);
+  int failures = 0;
+  for (unsigned u = 0; u < 256 && failures < 3; ++u) {
+    Bytes sequence;
+    // Over 128 rows, each V meets every luma once.
+    for (unsigned row_pair = 0; row_pair < 128; ++row_pair) {
+      const auto luma = [row_pair](unsigned pair) { return static_cast<std::uint8_t>(2 * row_pair + pair); };
+      for (unsigned pair = 0; pair < kLeadingPairs + 256; ++pair) {
+        const auto v = static_cast<std::uint8_t>(pair - kLeadingPairs);
+        sequence.insert(sequence.end(),
+                        {luma(v), static_cast<std::uint8_t>(u), v, static_cast<std::uint8_t>(luma(v) + 1)});
+      }
+      for (unsigned pair = 0; pair < kLeadingPairs + 256; ++pair) {
+        const auto v = static_cast<std::uint8_t>(pair - kLeadingPairs);
+        sequence.insert(sequence.end(), {static_cast<std::uint8_t>(luma(v) + 1), luma(v)});
+      }
+    }
+    MemorySpill unused;
+    if (WriteChroma(sequence, kWidth, sequence.size(), SIZE_MAX, unused) !=
+        WriteChroma(sequence, kWidth, sequence.size(), SIZE_MAX, unused, false)) {
+      ++failures;
+      ADD_FAILURE() << "U " << u;
+    }
+  }
+}
+
+// An odd row takes eight pairs from one run, from eight runs of a pair
+// each, or gathers them from runs of several; a pair that needs the
+// formula may stand anywhere among them, and pieces, row ends and spilled
+// runs may cut them anywhere.
+TEST(ChromaWriter, EightPairsAtATimeGiveTheBytesOfOneAtATimeForEveryShapeOfRuns) {
+  if (!ProcessorLaysOutEightPairs()) GTEST_SKIP() << "this processor lays out one pair at a time";
+  std::uint8_t exact_u = 0, exact_v = 0;
+  while (!ChromaPair::Of(exact_u, exact_v).by_formula) {
+    if (++exact_v == 0) ++exact_u;
+  }
+  // Pairs of each run in an even row, and every third run's chroma one
+  // that only the formula places.
+  const unsigned run_pairs[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 20, 3, 1, 7, 2, 9, 1, 1, 16, 5, 1};
+  for (const std::uint32_t width : {17u, 64u, 301u, 1000u}) {
+    Bytes sequence;
+    for (unsigned row = 0; row < 7; ++row) {
+      if (row % 2 == 1) {
+        for (std::uint32_t column = 0; column < width; ++column) sequence.push_back(static_cast<std::uint8_t>(column * 7 + row));
+        continue;
+      }
+      unsigned run = 0, left = run_pairs[0];
+      for (std::uint32_t column = 0; column < width; column += 2) {
+        const bool exact = run % 3 == 0;
+        const auto u = exact ? exact_u : static_cast<std::uint8_t>(run * 37 + row);
+        const auto v = exact ? exact_v : static_cast<std::uint8_t>(run * 91);
+        sequence.insert(sequence.end(), {static_cast<std::uint8_t>(column * 5 + row), u, v});
+        if (column + 1 < width) sequence.push_back(static_cast<std::uint8_t>(255 - column));
+        if (--left == 0) left = run_pairs[++run % std::size(run_pairs)];
+      }
+    }
+    for (const std::size_t piece_size : {std::size_t{1}, std::size_t{7}, std::size_t{33}, sequence.size()}) {
+      for (const std::size_t held_runs : {SIZE_MAX, std::size_t{3}}) {
+        SCOPED_TRACE(::testing::Message() << "width " << width << ", pieces of " << piece_size << ", runs held "
+                                          << held_runs);
+        MemorySpill spill, spill_one_by_one;
+        EXPECT_EQ(WriteChroma(sequence, width, piece_size, held_runs, spill),
+                  WriteChroma(sequence, width, piece_size, held_runs, spill_one_by_one, false));
       }
     }
   }
