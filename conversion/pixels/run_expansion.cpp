@@ -95,7 +95,7 @@ class GatheredExpansion {
     }
     filled_ += count;
   }
-  // Appends `copies` (at most 255) copies of `byte`.
+  // Appends `copies` (at most 257) copies of `byte`.
   void Copies(std::uint8_t byte, std::size_t copies) {
     MakeRoom();
     std::uint8_t* to = bytes_ + filled_;
@@ -172,13 +172,20 @@ void ExpandRuns(std::span<const std::uint8_t> buffer, RunExpansion& expansion, B
       expansion.last = buffer[size - 1];
       break;
     }
-    gathered.Stretch(buffer.data() + at, repeat + 1 - at, end);
-    expansion.last = buffer[repeat];
     if (repeat + 1 == size) {
+      gathered.Stretch(buffer.data() + at, repeat + 1 - at, end);
+      expansion.last = buffer[repeat];
       expansion.state = ExpansionState::Count;
       break;
     }
-    gathered.Copies(buffer[repeat], buffer[repeat + 1]);
+    // Where runs follow one another, a pair starts right after the count
+    // before it: the pair and its copies are then one run.
+    if (repeat == at + 1) {
+      gathered.Copies(buffer[repeat], buffer[repeat + 1] + std::size_t{2});
+    } else {
+      gathered.Stretch(buffer.data() + at, repeat + 1 - at, end);
+      gathered.Copies(buffer[repeat], buffer[repeat + 1]);
+    }
     expansion.state = ExpansionState::Fresh;
     at = repeat + 2;
   }
