@@ -165,6 +165,14 @@ void ExpandRuns(std::span<const std::uint8_t> buffer, RunExpansion& expansion, B
   GatheredExpansion gathered(sequence);
   RepeatFinder repeats(buffer);
   while (at < size) {
+    // A pair that starts at the fresh byte, as where runs follow one
+    // another, is one run with its copies.
+    if (size - at > 2 && buffer[at + 1] == buffer[at]) {
+      gathered.Copies(buffer[at], buffer[at + 2] + std::size_t{2});
+      expansion.state = ExpansionState::Fresh;
+      at += 3;
+      continue;
+    }
     const std::size_t repeat = repeats.Next(at + 1);
     if (repeat == size) {
       gathered.Stretch(buffer.data() + at, size - at, end);
@@ -178,14 +186,8 @@ void ExpandRuns(std::span<const std::uint8_t> buffer, RunExpansion& expansion, B
       expansion.state = ExpansionState::Count;
       break;
     }
-    // Where runs follow one another, a pair starts right after the count
-    // before it: the pair and its copies are then one run.
-    if (repeat == at + 1) {
-      gathered.Copies(buffer[repeat], buffer[repeat + 1] + std::size_t{2});
-    } else {
-      gathered.Stretch(buffer.data() + at, repeat + 1 - at, end);
-      gathered.Copies(buffer[repeat], buffer[repeat + 1]);
-    }
+    gathered.Stretch(buffer.data() + at, repeat + 1 - at, end);
+    gathered.Copies(buffer[repeat], buffer[repeat + 1]);
     expansion.state = ExpansionState::Fresh;
     at = repeat + 2;
   }
