@@ -1,6 +1,8 @@
 // Grey pixels by table: every byte of the sequence stands for one, two or
 // four grey pixels, and a table gives the bytes of those pixels at once, so
-// that a writer stores them in one go instead of byte by byte.
+// that a writer stores them in one go instead of byte by byte. Where the
+// processor shuffles bytes, sixteen bytes of the sequence at a time take
+// no table at all (grey_shuffles.h).
 #pragma once
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <span>
 
 #include "conversion/pixels/byte_sink.h"
+#include "conversion/pixels/grey_shuffles.h"
 
 namespace quillet {
 
@@ -37,6 +40,13 @@ struct GreyPixels {
   // Writes the pixels of the first `count` bytes of `bytes` at `to`, which
   // has room for the kStored bytes of the last entry.
   static void Store(const std::uint8_t* bytes, std::size_t count, std::uint8_t* to) {
+    static const bool shuffles = ProcessorShufflesGreyPixels();
+    const std::size_t shuffled = shuffles ? count - count % kShuffledGreyBytes : 0;
+    ShuffledGreyPixels<kFieldBits>(bytes, shuffled, to);
+    StoreByTable(bytes + shuffled, count - shuffled, to + shuffled * kBytes);
+  }
+  // The same a byte at a time, each byte's pixels from the table.
+  static void StoreByTable(const std::uint8_t* bytes, std::size_t count, std::uint8_t* to) {
     for (std::size_t i = 0; i < count; ++i, to += kBytes) std::memcpy(to, kTable[bytes[i]].data(), kStored);
   }
 };

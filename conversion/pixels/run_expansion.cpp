@@ -5,6 +5,7 @@
 #endif
 
 #include <bit>
+#include <cstring>
 
 namespace quillet {
 
@@ -66,6 +67,82 @@ class RepeatFinder {
   std::uint64_t repeats_ = 0;
 };
 
+// A piece's expansion, gathered here and handed on to the sequence in
+// pieces large enough that it passes them to its writer without copying
+// them. Stretches and runs are mostly a few bytes long: each is written in
+// whole 16-byte steps, and the bytes beyond it are scratch, overwritten by
+// what comes next.
+class GatheredExpansion {
+ public:
+  explicit GatheredExpansion(ByteSequence& sequence) : sequence_(sequence) {}
+  GatheredExpansion(const GatheredExpansion&) = delete;
+  GatheredExpansion& operator=(const GatheredExpansion&) = delete;
+
+  // Appends the `count` bytes from `from` on; 16-byte steps read up to 15
+  // bytes past them where those are still before `readable_end`.
+  void Stretch(const std::uint8_t* from, std::size_t count, const std::uint8_t* readable_end) {
+    if (count > kLongStretch) {
+      HandOn();
+      sequence_.Append(std::span(from, count));
+      return;
+    }
+    MakeRoom();
+    std::uint8_t* to = bytes_ + filled_;
+    if (static_cast<std::size_t>(readable_end - from) >= count + kStep) {
+      CopyShort(from, count, to);
+    } else {
+      std::memcpy(to, from, count);
+    }
+    filled_ += count;
+  }
+  // Appends `copies` (at most 257) copies of `byte`.
+  void Copies(std::uint8_t byte, std::size_t copies) {
+    MakeRoom();
+    std::uint8_t* to = bytes_ + filled_;
+    for (std::size_t done = 0; done < copies; done += kStep) std::memset(to + done, byte, kStep);
+    filled_ += copies;
+  }
+  // Hands on what is gathered; the piece's last bytes go this way.
+  void HandOn() {
+    if (filled_ != 0) sequence_.Append(std::span(bytes_, filled_));
+    filled_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kStep = 16;
+  static constexpr std::size_t kLongStretch = 512;
+  static constexpr std::size_t kGathered = 8192;
+  // Room for what one stretch or run writes once more than kGathered
+  // bytes are held: the longest stretch gathered, or a run in whole steps.
+  static constexpr std::size_t kSpare = kLongStretch + kStep;
+
+  // Up to three steps, the rest by the library: a loop of steps the
+  // compiler would see as one copy and call the library for every time.
+  static void CopyShort(const std::uint8_t* from, std::size_t count, std::uint8_t* to) {
+    CopyStep(from, to);
+    if (count <= kStep) return;
+    CopyStep(from + kStep, to + kStep);
+    if (count <= 2 * kStep) return;
+    CopyStep(from + 2 * kStep, to + 2 * kStep);
+    if (count > 3 * kStep) std::memcpy(to + 3 * kStep, from + 3 * kStep, count - 3 * kStep);
+  }
+  static void CopyStep(const std::uint8_t* from, std::uint8_t* to) {
+#if defined(__SSE2__) || defined(_M_X64)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+#else
+    std::memcpy(to, from, kStep);
+#endif
+  }
+
+  void MakeRoom() {
+    if (filled_ > kGathered) HandOn();
+  }
+
+  ByteSequence& sequence_;
+  std::size_t filled_ = 0;
+  std::uint8_t bytes_[kGathered + kSpare];
+};
+
 }  // namespace
 
 // Between pairs the bytes are taken as they stand: each stretch from a
@@ -84,25 +161,37 @@ void ExpandRuns(std::span<const std::uint8_t> buffer, RunExpansion& expansion, B
     expansion.state = ExpansionState::Fresh;
   }
   // From here on buffer[at] is compared with nothing before it.
+  const std::uint8_t* const end = buffer.data() + size;
+  GatheredExpansion gathered(sequence);
   RepeatFinder repeats(buffer);
   while (at < size) {
+    // A pair that starts at the fresh byte, as where runs follow one
+    // another, is one run with its copies.
+    if (size - at > 2 && buffer[at + 1] == buffer[at]) {
+      gathered.Copies(buffer[at], buffer[at + 2] + std::size_t{2});
+      expansion.state = ExpansionState::Fresh;
+      at += 3;
+      continue;
+    }
     const std::size_t repeat = repeats.Next(at + 1);
     if (repeat == size) {
-      sequence.Append(buffer.subspan(at));
+      gathered.Stretch(buffer.data() + at, size - at, end);
       expansion.state = ExpansionState::Normal;
       expansion.last = buffer[size - 1];
-      return;
+      break;
     }
-    sequence.Append(buffer.subspan(at, repeat + 1 - at));
-    expansion.last = buffer[repeat];
     if (repeat + 1 == size) {
+      gathered.Stretch(buffer.data() + at, repeat + 1 - at, end);
+      expansion.last = buffer[repeat];
       expansion.state = ExpansionState::Count;
-      return;
+      break;
     }
-    sequence.AppendCopies(buffer[repeat], buffer[repeat + 1]);
+    gathered.Stretch(buffer.data() + at, repeat + 1 - at, end);
+    gathered.Copies(buffer[repeat], buffer[repeat + 1]);
     expansion.state = ExpansionState::Fresh;
     at = repeat + 2;
   }
+  gathered.HandOn();
 }
 
 void CopyBytes(std::span<const std::uint8_t> buffer, ByteSequence& sequence) { sequence.Append(buffer); }

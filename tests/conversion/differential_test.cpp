@@ -107,5 +107,27 @@ TEST(Differential, PagesAcrossChunkBoundaries) {
   }
 }
 
+// Grey pages with rows wide enough that the writers take many bytes at a
+// time, and runs long and short between stretches of distinct values.
+TEST(Differential, WideGreyPagesPackedAndUnpacked) {
+  std::mt19937 random(1080);
+  for (const ColourMode mode : {ColourMode::Grey8, ColourMode::Grey4, ColourMode::Grey2}) {
+    for (const std::uint32_t width : {1u, 5u, 17u, 63u, 64u, 65u, 301u, 1000u}) {
+      Bytes values;
+      while (values.size() < 6000) {
+        const auto value = static_cast<std::uint8_t>(random());
+        const std::size_t length = random() % 4 == 0 ? random() % 300 : 1;
+        values.insert(values.end(), length, value);
+      }
+      for (const bool packed : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(mode) << " width " << width << " packed " << packed);
+        const std::string text = testing::ModePage(width, 7, mode, values, packed);
+        ExpectSameAsModel(text, PlainLines::AsTheProcessorAllows);
+        ExpectSameAsModel(text, PlainLines::AsTheProcessorAllows, BitmapLayout::Unpadded);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillet

@@ -9,6 +9,8 @@
 #include "conversion/pixels/chroma_eight_pairs.h"
 #include "conversion/pixels/chroma_store.h"
 #include "conversion/pixels/chroma_writer.h"
+#include "conversion/pixels/grey_pixels.h"
+#include "conversion/pixels/grey_shuffles.h"
 #include "tests/support/capture_pages.h"
 
 namespace quillet {
@@ -78,6 +80,45 @@ TEST(PixelWriters, EveryModeAtWidthsZeroOneOddAndEven) {
     EXPECT_EQ(Write(c.mode, c.width, c.sequence, 1 << 16), c.pixels);
     EXPECT_EQ(Write(c.mode, c.width, c.sequence, 1), c.pixels) << "state must carry across pieces";
   }
+}
+
+// Every byte value, at every offset from a 16-byte boundary, through the
+// shuffles and through Store's mix of shuffles and table, against the
+// table a byte at a time; the shuffles write nothing past the pixels.
+template <typename Pixels, unsigned kFieldBits>
+void ExpectShufflesGiveTheTablesPixels() {
+  Bytes bytes(300);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+  constexpr std::uint8_t kUntouched = 0xA5;
+  for (std::size_t offset = 0; offset < kShuffledGreyBytes; ++offset) {
+    const std::uint8_t* from = bytes.data() + offset;
+    const std::size_t blocks = (bytes.size() - offset) / kShuffledGreyBytes;
+    const std::size_t count = blocks * kShuffledGreyBytes;
+    Bytes table(count * Pixels::kBytes + sizeof(Pixels::kTable[0]), kUntouched);
+    Pixels::StoreByTable(from, count, table.data());
+    table.resize(count * Pixels::kBytes);
+    Bytes shuffled(count * Pixels::kBytes + 64, kUntouched);
+    ShuffledGreyPixels<kFieldBits>(from, count, shuffled.data());
+    ASSERT_TRUE(std::all_of(shuffled.begin() + static_cast<std::ptrdiff_t>(table.size()), shuffled.end(),
+                            [](std::uint8_t byte) { return byte == kUntouched; }))
+        << "offset " << offset;
+    shuffled.resize(table.size());
+    ASSERT_EQ(shuffled, table) << "offset " << offset;
+    // Store takes whole blocks by shuffles and the rest by table.
+    for (const std::size_t some : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16},
+                                   std::size_t{17}, std::size_t{47}, count}) {
+      Bytes stored(some * Pixels::kBytes + sizeof(Pixels::kTable[0]), kUntouched);
+      Pixels::Store(from, some, stored.data());
+      stored.resize(some * Pixels::kBytes);
+      ASSERT_TRUE(std::equal(stored.begin(), stored.end(), table.begin())) << "offset " << offset << ", " << some;
+    }
+  }
+}
+
+TEST(GreyShuffles, GiveTheTablesPixelsForEveryByte) {
+  ExpectShufflesGiveTheTablesPixels<Grey8Pixels, 8>();
+  ExpectShufflesGiveTheTablesPixels<Grey4Pixels, 4>();
+  ExpectShufflesGiveTheTablesPixels<Grey2Pixels, 2>();
 }
 
 TEST(ChromaToPixel, RoundsEachStepInDoublePrecisionAndTruncates) {

@@ -116,6 +116,22 @@ TEST(RunExpansion, AgreesWithThePlainRulesOnPairsEverywhere) {
   }
 }
 
+// Stretches without pairs longer than the expansion gathers, runs that
+// together outgrow what it gathers, and stretches ending at a piece's
+// last byte: all in order, as the plain rules give them.
+TEST(RunExpansion, AgreesWithThePlainRulesOnLongStretchesAndManyRuns) {
+  Bytes buffer;
+  for (const std::size_t stretch : {511, 512, 513, 700, 5000, 17, 48, 49, 3}) {
+    for (std::size_t i = 0; i < stretch; ++i) buffer.push_back(static_cast<std::uint8_t>(i % 2 ? i % 251 : 251 + i % 5));
+    for (int run = 0; run < 60; ++run) buffer.insert(buffer.end(), {9, 9, static_cast<std::uint8_t>(run * 37 % 256), 1});
+  }
+  const Bytes expanded = ExpandPlainly(buffer);
+  for (std::size_t piece : {std::size_t{1} << 20, std::size_t{5000}, std::size_t{513}, std::size_t{100}}) {
+    SCOPED_TRACE(piece);
+    EXPECT_EQ(Expand(buffer, piece), expanded);
+  }
+}
+
 TEST(RunExpansion, LongExpansionsArriveInBoundedPieces) {
   struct Largest : SequenceWriter {
     void Write(std::span<const std::uint8_t> piece) override {
