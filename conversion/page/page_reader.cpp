@@ -8,6 +8,7 @@
 
 #include "conversion/page/line_blocks.h"
 #include "conversion/page/little_endian.h"
+#include "conversion/page/reading_buffers.h"
 #include "conversion/page/shuffled_values.h"
 
 namespace quillet {
@@ -197,13 +198,13 @@ class LineLengthCheck {
 class PageScan {
  public:
   PageScan(PageSource& source, const ReadOptions& options)
-      : source_(source),
-        chunks_(source, options.chunk_size),
+      : chunks_(source, buffers_.get().text, options.chunk_size),
+        values_(buffers_.get().values),
         plain_path_(PlainPathFor(options.plain_lines)) {
     // A value takes at least two bytes: its character and its line feed;
     // a line begun in the last piece may add one. The ways of reading
     // plain lines store whole registers beyond the last value.
-    source.value_buffer().resize(chunks_.chunk_size() / 2 + 2 * kBlockBytes);
+    values_.resize(chunks_.chunk_size() / 2 + 2 * kBlockBytes);
   }
 
   // Calls on_values(span) with the values of each piece of the page, in
@@ -212,7 +213,7 @@ class PageScan {
   PageReading Run(OnValues&& on_values) {
     PagePiece piece;
     while (chunks_.Next(piece)) {
-      std::uint8_t* const values = source_.value_buffer().data();
+      std::uint8_t* const values = values_.data();
       const std::uint8_t* const end = ScanPiece(piece, values);
       on_values(std::span<const std::uint8_t>(values, end));
       reading_.values += static_cast<std::uint64_t>(end - values);
@@ -260,8 +261,9 @@ class PageScan {
     return BlockValues(text, block, feeds, line_start_, out, empty_lines_);
   }
 
-  PageSource& source_;
+  BorrowedReadingBuffers buffers_;
   PageChunks chunks_;
+  std::vector<std::uint8_t>& values_;
   const PlainPath plain_path_;
   PageReading reading_;
   LineLengthCheck lengths_;

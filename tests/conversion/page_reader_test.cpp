@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -183,6 +185,79 @@ TEST(PageReader, SmallChunksReadAsOneChunk) {
       MemoryPage spoiled_page(BytesOf(spoiled));
       ASSERT_EQ(Read(spoiled_page, {.chunk_size = chunk}).count.overlong_line, shift + 9 + 60 + 10 + 80 + 2);
     }
+  }
+}
+
+// A thread's pages are read in the same buffers, one after another: what
+// a page left there must not show in the next, shorter one, whose last
+// line, without its line feed, would count if a line feed left behind
+// followed it. A page read while another one is being read, from the
+// first one's sink, reads in buffers of its own.
+TEST(PageReader, PagesReadOnOneThreadLeaveNothingToTheNext) {
+  std::string long_page = kHeader;
+  while (long_page.size() < 3 * PageChunks::kChunkSize) long_page += "5\n";
+  const std::string short_page = kHeader + "4\n5";
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(Read(long_page).data.size(), (long_page.size() - kHeader.size()) / 2);
+    const WhatWasRead read = Read(short_page);
+    ASSERT_EQ(read.count.values, 10u);
+    ASSERT_EQ(read.data, Bytes{4});
+  }
+
+  struct ReadsAnotherPage : PageSink {
+    void TakeHeader(const PageHeader&) override { inner = Read(short_page); }
+    void TakeData(std::span<const std::uint8_t> piece) override { data.insert(data.end(), piece.begin(), piece.end()); }
+    const std::string& short_page;
+    explicit ReadsAnotherPage(const std::string& page) : short_page(page) {}
+    WhatWasRead inner;
+    Bytes data;
+  } outer(short_page);
+  MemoryPage page(BytesOf(long_page));
+  ASSERT_EQ(ReadPage(page, outer).values, 9 + (long_page.size() - kHeader.size()) / 2);
+  ASSERT_EQ(outer.data, Bytes((long_page.size() - kHeader.size()) / 2, 5));
+  ASSERT_EQ(outer.inner.data, Bytes{4});
+}
+
+// Counts the reads of a page served in reads of at most `limit` bytes;
+// whether it tells where the page ends is its choice.
+class CountedPage : public MemoryPage {
+ public:
+  CountedPage(std::span<const std::uint8_t> bytes, std::size_t limit, bool tells_end)
+      : MemoryPage(bytes), limit_(limit), tells_end_(tells_end) {}
+  std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
+    ++reads;
+    return MemoryPage::ReadAt(offset, into.first(std::min(into.size(), limit_)));
+  }
+  bool EndsAt(std::uint64_t offset) const override { return tells_end_ && MemoryPage::EndsAt(offset); }
+  int reads = 0;
+
+ private:
+  std::size_t limit_;
+  bool tells_end_;
+};
+
+// A page that fits into one read takes no second read to learn that it
+// ended where the source says it does; a short read alone ends nothing.
+TEST(PageReader, AReadThatReachesTheToldEndIsTheLast) {
+  std::string text = kHeader;
+  for (int i = 0; i < 30; ++i) text += std::to_string(i * 9) + "\n";
+  ASSERT_EQ(text.size(), 124u);
+  struct ReadCase {
+    std::size_t limit;
+    bool tells_end;
+    int reads;
+  };
+  const std::vector<ReadCase> cases = {
+      {SIZE_MAX, true, 1}, {SIZE_MAX, false, 2}, {16, true, 8}, {16, false, 9},
+      {62, true, 2},       {62, false, 3},       {124, true, 1}, {124, false, 2},
+  };
+  const Bytes expected = Read(text).data;
+  ASSERT_EQ(expected.size(), 30u);
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "reads of " << c.limit << (c.tells_end ? ", end told" : ", end not told"));
+    CountedPage page(BytesOf(text), c.limit, c.tells_end);
+    ASSERT_EQ(Read(page).data, expected);
+    EXPECT_EQ(page.reads, c.reads);
   }
 }
 
