@@ -47,9 +47,23 @@ std::span<const std::uint8_t> BytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+constexpr BlockMarking kMarkings[] = {BlockMarking::SixteenBytesAtATime, BlockMarking::ThirtyTwoBytesAtATime,
+                                      BlockMarking::AsTheProcessorAllows};
+
+// Reads `text` with each width of block marks, the plain lines a line at
+// a time with the narrowest: all must read the same.
 WhatWasRead Read(const std::string& text) {
   MemoryPage page(BytesOf(text));
-  return Read(page);
+  const WhatWasRead narrowest =
+      Read(page, {.plain_lines = PlainLines::OneAtATime, .block_marking = BlockMarking::SixteenBytesAtATime});
+  for (const BlockMarking marking : kMarkings) {
+    SCOPED_TRACE(::testing::Message() << "block marks " << static_cast<int>(marking));
+    const WhatWasRead read = Read(page, {.block_marking = marking});
+    EXPECT_EQ(read.count.values, narrowest.count.values);
+    EXPECT_EQ(read.count.overlong_line, narrowest.count.overlong_line);
+    EXPECT_EQ(read.data, narrowest.data);
+  }
+  return narrowest;
 }
 
 const std::string kHeader = "2\n0\n0\n0\n1\n0\n0\n0\n0\n";  // width 2, height 1, Direct
@@ -174,16 +188,20 @@ TEST(PageReader, SmallChunksReadAsOneChunk) {
   for (std::size_t chunk : {1, 64, 100, 128, 192, 320, 1024}) {
     for (std::size_t shift = 0; shift < 64; shift += 3) {
       SCOPED_TRACE(::testing::Message() << "chunk " << chunk << ", shift " << shift);
-      const std::string text = std::string(shift, '\n') + body;
-      MemoryPage page(BytesOf(text));
-      const WhatWasRead read = Read(page, {.chunk_size = chunk});
-      ASSERT_EQ(read.count.values, whole.count.values);
-      ASSERT_EQ(read.header.width, 5u);
-      ASSERT_EQ(read.header.packed, true);
-      ASSERT_EQ(read.data, whole.data);
-      const std::string spoiled = text + "1\n1234\n";
-      MemoryPage spoiled_page(BytesOf(spoiled));
-      ASSERT_EQ(Read(spoiled_page, {.chunk_size = chunk}).count.overlong_line, shift + 9 + 60 + 10 + 80 + 2);
+      for (const BlockMarking marking : kMarkings) {
+        SCOPED_TRACE(::testing::Message() << "block marks " << static_cast<int>(marking));
+        const std::string text = std::string(shift, '\n') + body;
+        MemoryPage page(BytesOf(text));
+        const WhatWasRead read = Read(page, {.chunk_size = chunk, .block_marking = marking});
+        ASSERT_EQ(read.count.values, whole.count.values);
+        ASSERT_EQ(read.header.width, 5u);
+        ASSERT_EQ(read.header.packed, true);
+        ASSERT_EQ(read.data, whole.data);
+        const std::string spoiled = text + "1\n1234\n";
+        MemoryPage spoiled_page(BytesOf(spoiled));
+        ASSERT_EQ(Read(spoiled_page, {.chunk_size = chunk, .block_marking = marking}).count.overlong_line,
+                  shift + 9 + 60 + 10 + 80 + 2);
+      }
     }
   }
 }
@@ -284,10 +302,15 @@ TEST(PageReader, PlainLinesReadAlikeByShufflesAndOneAtATime) {
       for (std::size_t chunk : {64, 192, 4096, 128 * 1024}) {
         for (PlainLines plain_lines :
              {PlainLines::AsTheProcessorAllows, PlainLines::SixteenBytesAtATime, PlainLines::OneAtATime}) {
-          SCOPED_TRACE(::testing::Message() << "end " << (line_end[0] == '\r' ? "CR LF" : "LF") << ", shift " << shift
-                                            << ", chunk " << chunk << ", way " << static_cast<int>(plain_lines));
-          MemoryPage page(BytesOf(shifted));
-          ASSERT_EQ(Read(page, {.chunk_size = chunk, .plain_lines = plain_lines}).data, expected);
+          for (const BlockMarking marking : kMarkings) {
+            SCOPED_TRACE(::testing::Message() << "end " << (line_end[0] == '\r' ? "CR LF" : "LF") << ", shift "
+                                              << shift << ", chunk " << chunk << ", way "
+                                              << static_cast<int>(plain_lines) << ", block marks "
+                                              << static_cast<int>(marking));
+            MemoryPage page(BytesOf(shifted));
+            ASSERT_EQ(Read(page, {.chunk_size = chunk, .plain_lines = plain_lines, .block_marking = marking}).data,
+                      expected);
+          }
         }
       }
     }
