@@ -105,8 +105,8 @@ void CheckShifted(std::span<const std::uint8_t> bytes, const PageOutcome& outcom
   // Pages take plain lines by each way of reading them here, and blocks
   // by each width of marking them, against the widest way of the first
   // conversion.
-  constexpr PlainLines kWays[] = {PlainLines::AsTheProcessorAllows, PlainLines::SixteenBytesAtATime,
-                                  PlainLines::OneAtATime, PlainLines::OneAtATime};
+  constexpr PlainLines kWays[] = {PlainLines::AsTheProcessorAllows, PlainLines::ThirtyTwoBytesAtATime,
+                                  PlainLines::SixteenBytesAtATime, PlainLines::OneAtATime};
   constexpr BlockMarking kMarkings[] = {BlockMarking::AsTheProcessorAllows, BlockMarking::ThirtyTwoBytesAtATime,
                                         BlockMarking::SixteenBytesAtATime, BlockMarking::SixteenBytesAtATime};
   const ReadOptions options{chunk, kWays[(fingerprint >> 20) & 3], kMarkings[(fingerprint >> 22) & 3]};

@@ -95,11 +95,12 @@ inline std::uint8_t* BlockValues(const std::uint8_t* text, std::size_t block, st
 // lines: the commonest block by far. The line ends are all LF, or all
 // CR LF (kEndLength 2). The digits of a line are the low halves of the
 // bytes before its line end.
-enum class PlainPath { OneAtATime, Shuffles, Compression };
+enum class PlainPath { OneAtATime, Shuffles, ShufflesBy32, Compression };
 
 PlainPath PlainPathFor(PlainLines plain_lines) {
   if (plain_lines == PlainLines::OneAtATime || !ProcessorShufflesValues()) return PlainPath::OneAtATime;
   if (plain_lines == PlainLines::AsTheProcessorAllows && ProcessorCompressesValues()) return PlainPath::Compression;
+  if (plain_lines != PlainLines::SixteenBytesAtATime && ProcessorShufflesValuesBy32()) return PlainPath::ShufflesBy32;
   return PlainPath::Shuffles;
 }
 
@@ -110,7 +111,11 @@ inline std::uint8_t* PlainBlockValues(const std::uint8_t* text, std::size_t bloc
     // The next line starts after the block's last line feed.
     if (feeds != 0) line_start = static_cast<std::ptrdiff_t>(block + 64 - std::countl_zero(feeds));
     const std::uint8_t* const ends = text + block - (kEndLength - 1);
-    return path == PlainPath::Compression ? CompressedValues(ends, feeds, out) : ShuffledValues(ends, feeds, out);
+    switch (path) {
+      case PlainPath::Compression: return CompressedValues(ends, feeds, out);
+      case PlainPath::ShufflesBy32: return ShuffledValuesBy32(ends, feeds, out);
+      default: return ShuffledValues(ends, feeds, out);
+    }
   }
   // By line length. A block with a line longer than three characters
   // never gets here: the reader stops before it.

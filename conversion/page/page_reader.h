@@ -46,9 +46,10 @@ class PageSink {
 
 // How blocks of nothing but digits and line ends are read: by the widest
 // way the processor has (compressed_values.h: a whole block compressed at
-// once, or byte shuffles sixteen bytes at a time), by the shuffles alone,
-// or a line at a time. All give the same values.
-enum class PlainLines { AsTheProcessorAllows, SixteenBytesAtATime, OneAtATime };
+// once, or shuffled_values.h: byte shuffles thirty-two or sixteen bytes at
+// a time), by the shuffles alone, or a line at a time. All give the same
+// values.
+enum class PlainLines { AsTheProcessorAllows, ThirtyTwoBytesAtATime, SixteenBytesAtATime, OneAtATime };
 
 // How many bytes the processor looks at in one go to find the line ends
 // and digits of a block: as many as it can (wide_block_marks.h: 64 or 32),

@@ -1,5 +1,7 @@
 #include "conversion/page/shuffled_values.h"
 
+#include "conversion/page/compressed_values.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUILLET_SHUFFLES_VALUES 1
 #include <immintrin.h>
@@ -70,9 +72,40 @@ __attribute__((target("ssse3,popcnt"))) std::uint8_t* ShuffledValues(const std::
   return out;
 }
 
+bool ProcessorShufflesValuesBy32() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"); }
+
+// The sums of ShuffledValues over two lanes at once; each lane's values
+// are then appended as before, eight line ends at a time.
+__attribute__((target("avx2,popcnt"))) std::uint8_t* ShuffledValuesBy32(const std::uint8_t* base, std::uint64_t ends,
+                                                                       std::uint8_t* out) {
+  const __m256i zero_digit = _mm256_set1_epi8('0');
+  const __m256i high_bit = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i tens = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTensInEachLane.data()));
+  const __m256i hundreds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kHundredsInEachLane.data()));
+  for (int half = 0; half < 2; ++half, ends >>= 32) {
+    const std::uint8_t* at = base + 32 * half;
+    const __m256i ones = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1)), zero_digit);
+    const __m256i ten_digits =
+        _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 2)), zero_digit);
+    const __m256i hundred_digits = _mm256_or_si256(
+        _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 3)), zero_digit),
+        _mm256_and_si256(ten_digits, high_bit));
+    const __m256i values = _mm256_add_epi8(
+        ones, _mm256_add_epi8(_mm256_shuffle_epi8(tens, ten_digits), _mm256_shuffle_epi8(hundreds, hundred_digits)));
+    const __m128i low = _mm256_castsi256_si128(values);
+    const __m128i high = _mm256_extracti128_si256(values, 1);
+    out = AppendMarked(low, static_cast<unsigned>(ends & 0xFF), out);
+    out = AppendMarked(_mm_srli_si128(low, 8), static_cast<unsigned>((ends >> 8) & 0xFF), out);
+    out = AppendMarked(high, static_cast<unsigned>((ends >> 16) & 0xFF), out);
+    out = AppendMarked(_mm_srli_si128(high, 8), static_cast<unsigned>((ends >> 24) & 0xFF), out);
+  }
+  return out;
+}
+
 #else
 
 bool ProcessorShufflesValues() { return false; }
+bool ProcessorShufflesValuesBy32() { return false; }
 
 // The same sums a byte position at a time, for other processors.
 std::uint8_t* ShuffledValues(const std::uint8_t* base, std::uint64_t ends, std::uint8_t* out) {
@@ -87,6 +120,10 @@ std::uint8_t* ShuffledValues(const std::uint8_t* base, std::uint64_t ends, std::
     *out++ = static_cast<std::uint8_t>(value);
   }
   return out;
+}
+
+std::uint8_t* ShuffledValuesBy32(const std::uint8_t* base, std::uint64_t ends, std::uint8_t* out) {
+  return ShuffledValues(base, ends, out);
 }
 
 #endif

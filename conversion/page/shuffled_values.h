@@ -20,4 +20,11 @@ bool ProcessorShufflesValues();
 // readable, and 8 bytes of room beyond the values written.
 std::uint8_t* ShuffledValues(const std::uint8_t* base, std::uint64_t ends, std::uint8_t* out);
 
+// Whether this processor and build can use ShuffledValuesBy32.
+bool ProcessorShufflesValuesBy32();
+
+// The same as ShuffledValues, with the sums taken thirty-two bytes at a
+// time (AVX2).
+std::uint8_t* ShuffledValuesBy32(const std::uint8_t* base, std::uint64_t ends, std::uint8_t* out);
+
 }  // namespace quillet

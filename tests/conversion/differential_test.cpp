@@ -69,10 +69,11 @@ class PageGenerator {
   unsigned crlf_percent_ = 30;
 };
 
-// The widest way of reading, each narrower way of marking blocks, and
-// plain lines read a line at a time.
+// The widest way of reading, blocks marked and plain lines shuffled
+// thirty-two bytes at a time, and plain lines read a line at a time in
+// blocks marked sixteen bytes at a time.
 const ReadOptions kAsTheProcessorAllows{};
-const ReadOptions kMarkedBy32{.plain_lines = PlainLines::SixteenBytesAtATime,
+const ReadOptions kMarkedBy32{.plain_lines = PlainLines::ThirtyTwoBytesAtATime,
                               .block_marking = BlockMarking::ThirtyTwoBytesAtATime};
 const ReadOptions kOneAtATime{.plain_lines = PlainLines::OneAtATime,
                               .block_marking = BlockMarking::SixteenBytesAtATime};

@@ -300,8 +300,8 @@ TEST(PageReader, PlainLinesReadAlikeByShufflesAndOneAtATime) {
     for (std::size_t shift : {0, 1, 2, 3, 31, 62, 63}) {
       const std::string shifted = std::string(shift, '\n') + text;
       for (std::size_t chunk : {64, 192, 4096, 128 * 1024}) {
-        for (PlainLines plain_lines :
-             {PlainLines::AsTheProcessorAllows, PlainLines::SixteenBytesAtATime, PlainLines::OneAtATime}) {
+        for (PlainLines plain_lines : {PlainLines::AsTheProcessorAllows, PlainLines::ThirtyTwoBytesAtATime,
+                                       PlainLines::SixteenBytesAtATime, PlainLines::OneAtATime}) {
           for (const BlockMarking marking : kMarkings) {
             SCOPED_TRACE(::testing::Message() << "end " << (line_end[0] == '\r' ? "CR LF" : "LF") << ", shift "
                                               << shift << ", chunk " << chunk << ", way "
