@@ -102,11 +102,14 @@ void CheckShifted(std::span<const std::uint8_t> bytes, const PageOutcome& outcom
   // first seam at any byte of the page's first kilobyte.
   const std::uint64_t blank_lines = (fingerprint >> 8) % PageChunks::kMargin;
   const std::size_t read_limit = 1 + (fingerprint >> 40) % 1024;
-  // Pages take plain lines by each way of reading them here, against the
-  // widest way of the first conversion.
-  constexpr PlainLines kWays[] = {PlainLines::AsTheProcessorAllows, PlainLines::SixteenBytesAtATime,
-                                  PlainLines::OneAtATime, PlainLines::OneAtATime};
-  const ReadOptions options{chunk, kWays[(fingerprint >> 20) & 3]};
+  // Pages take plain lines by each way of reading them here, and blocks
+  // by each width of marking them, against the widest way of the first
+  // conversion.
+  constexpr PlainLines kWays[] = {PlainLines::AsTheProcessorAllows, PlainLines::ThirtyTwoBytesAtATime,
+                                  PlainLines::SixteenBytesAtATime, PlainLines::OneAtATime};
+  constexpr BlockMarking kMarkings[] = {BlockMarking::AsTheProcessorAllows, BlockMarking::ThirtyTwoBytesAtATime,
+                                        BlockMarking::SixteenBytesAtATime, BlockMarking::SixteenBytesAtATime};
+  const ReadOptions options{chunk, kWays[(fingerprint >> 20) & 3], kMarkings[(fingerprint >> 22) & 3]};
   workspace.small_chunks_page.Show(bytes, blank_lines, read_limit);
   workspace.shifted_bitmap.Clear();
   const PageOutcome moved =

@@ -25,6 +25,12 @@ class PageFile : public PageSource {
   // a conversion never hands anyone a file they could not read.
   PageOpen Open(const PageFolder& folder);
   std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
+  // A short read that reached the size the file had when it was opened
+  // found its end: the file ended there both when opened and when read.
+  // One that stops before may have met a read error, which the next read
+  // reports. A file of size 0 may be one whose size the system does not
+  // know, and served in short reads: its end is the read that returns 0.
+  bool EndsAt(std::uint64_t offset) const override;
 
  private:
   // The open file as the platform holds it: defined beside the platform's

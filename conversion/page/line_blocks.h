@@ -19,6 +19,7 @@ inline constexpr std::size_t kBlockBytes = 64;
 struct BlockMarks {
   std::uint64_t line_feeds;
   std::uint64_t carriage_returns;
+  std::uint64_t digits;  // '0' to '9'
 };
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -80,7 +81,7 @@ inline std::uint64_t MatchMask(const std::uint8_t* block, char wanted) {
 #endif
 
 inline BlockMarks ScanBlock(const std::uint8_t* block) {
-  return {MatchMask(block, '\n'), MatchMask(block, '\r')};
+  return {MatchMask(block, '\n'), MatchMask(block, '\r'), DigitMask(block)};
 }
 
 // Bits for the bytes of a block that belong to the page when only

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "conversion/page/line_blocks.h"
+#include "conversion/page/compressed_values.h"
 #include "conversion/page/little_endian.h"
+#include "conversion/page/reading_buffers.h"
 #include "conversion/page/shuffled_values.h"
+#include "conversion/page/wide_block_marks.h"
 
 namespace quillet {
 
@@ -92,11 +95,12 @@ inline std::uint8_t* BlockValues(const std::uint8_t* text, std::size_t block, st
 // lines: the commonest block by far. The line ends are all LF, or all
 // CR LF (kEndLength 2). The digits of a line are the low halves of the
 // bytes before its line end.
-enum class PlainPath { OneAtATime, Shuffles, Compression };
+enum class PlainPath { OneAtATime, Shuffles, ShufflesBy32, Compression };
 
 PlainPath PlainPathFor(PlainLines plain_lines) {
   if (plain_lines == PlainLines::OneAtATime || !ProcessorShufflesValues()) return PlainPath::OneAtATime;
   if (plain_lines == PlainLines::AsTheProcessorAllows && ProcessorCompressesValues()) return PlainPath::Compression;
+  if (plain_lines != PlainLines::SixteenBytesAtATime && ProcessorShufflesValuesBy32()) return PlainPath::ShufflesBy32;
   return PlainPath::Shuffles;
 }
 
@@ -107,7 +111,11 @@ inline std::uint8_t* PlainBlockValues(const std::uint8_t* text, std::size_t bloc
     // The next line starts after the block's last line feed.
     if (feeds != 0) line_start = static_cast<std::ptrdiff_t>(block + 64 - std::countl_zero(feeds));
     const std::uint8_t* const ends = text + block - (kEndLength - 1);
-    return path == PlainPath::Compression ? CompressedValues(ends, feeds, out) : ShuffledValues(ends, feeds, out);
+    switch (path) {
+      case PlainPath::Compression: return CompressedValues(ends, feeds, out);
+      case PlainPath::ShufflesBy32: return ShuffledValuesBy32(ends, feeds, out);
+      default: return ShuffledValues(ends, feeds, out);
+    }
   }
   // By line length. A block with a line longer than three characters
   // never gets here: the reader stops before it.
@@ -139,9 +147,9 @@ enum class BlockKind { Other, PlainLf, PlainCrLf };
 // was, and `line_starts_here` tells that the byte before the block ended a
 // line.
 inline BlockKind KindOfBlock(const std::uint8_t* block, std::uint64_t valid, std::uint64_t feeds,
-                             std::uint64_t returns, bool line_starts_here, bool last_block_plain) {
+                             std::uint64_t returns, std::uint64_t digits, bool line_starts_here,
+                             bool last_block_plain) {
   if (!line_starts_here && !last_block_plain) return BlockKind::Other;
-  const std::uint64_t digits = DigitMask(block);
   const std::uint64_t starts = line_starts_here;
   if (((feeds | digits) & valid) == valid) {
     // A CR that the last block ended with belongs to a CR LF here.
@@ -197,13 +205,14 @@ class LineLengthCheck {
 class PageScan {
  public:
   PageScan(PageSource& source, const ReadOptions& options)
-      : source_(source),
-        chunks_(source, options.chunk_size),
-        plain_path_(PlainPathFor(options.plain_lines)) {
+      : chunks_(source, buffers_.get().text, options.chunk_size),
+        values_(buffers_.get().values),
+        plain_path_(PlainPathFor(options.plain_lines)),
+        width_(WidthFor(options.block_marking)) {
     // A value takes at least two bytes: its character and its line feed;
     // a line begun in the last piece may add one. The ways of reading
     // plain lines store whole registers beyond the last value.
-    source.value_buffer().resize(chunks_.chunk_size() / 2 + 2 * kBlockBytes);
+    values_.resize(chunks_.chunk_size() / 2 + 2 * kBlockBytes);
   }
 
   // Calls on_values(span) with the values of each piece of the page, in
@@ -212,8 +221,8 @@ class PageScan {
   PageReading Run(OnValues&& on_values) {
     PagePiece piece;
     while (chunks_.Next(piece)) {
-      std::uint8_t* const values = source_.value_buffer().data();
-      const std::uint8_t* const end = ScanPiece(piece, values);
+      std::uint8_t* const values = values_.data();
+      const std::uint8_t* const end = ScanPieceAtWidth(piece, values);
       on_values(std::span<const std::uint8_t>(values, end));
       reading_.values += static_cast<std::uint64_t>(end - values);
       if (reading_.overlong_line != 0) return reading_;
@@ -226,11 +235,40 @@ class PageScan {
   }
 
  private:
+  enum class Width { By16, By32, By64 };
+
+  static Width WidthFor(BlockMarking marking) {
+    if (marking == BlockMarking::AsTheProcessorAllows && ProcessorMarksBy64()) return Width::By64;
+    if (marking != BlockMarking::SixteenBytesAtATime && ProcessorMarksBy32()) return Width::By32;
+    return Width::By16;
+  }
+
+  std::uint8_t* ScanPieceAtWidth(const PagePiece& piece, std::uint8_t* out) {
+#if QUILLET_WIDE_BLOCK_MARKS
+    if (width_ == Width::By64) return ScanPieceBy64(piece, out);
+    if (width_ == Width::By32) return ScanPieceBy32(piece, out);
+#endif
+    return ScanPiece<MarksBy16>(piece, out);
+  }
+
+#if QUILLET_WIDE_BLOCK_MARKS
+  // The whole loop over a piece's blocks is built for the wider
+  // instructions, so that the marks of each block are found inline.
+  __attribute__((target("avx2"), flatten)) std::uint8_t* ScanPieceBy32(const PagePiece& piece, std::uint8_t* out) {
+    return ScanPiece<MarksBy32>(piece, out);
+  }
+  __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"), flatten)) std::uint8_t* ScanPieceBy64(
+      const PagePiece& piece, std::uint8_t* out) {
+    return ScanPiece<MarksBy64>(piece, out);
+  }
+#endif
+
+  template <typename Marks>
   std::uint8_t* ScanPiece(const PagePiece& piece, std::uint8_t* out) {
     std::uint8_t* const first = out;
     for (std::size_t block = 0; block < piece.size; block += kBlockBytes) {
       const std::uint64_t valid = BlockValidBits(piece.size - block);
-      const BlockMarks marks = ScanBlock(piece.data + block);
+      const BlockMarks marks = Marks::Of(piece.data + block);
       const std::uint64_t feeds = marks.line_feeds & valid;
       const std::uint64_t returns = marks.carriage_returns & valid;
       const bool feed_follows =
@@ -242,15 +280,16 @@ class PageScan {
                                  static_cast<std::uint64_t>(std::popcount(feeds & before)) + 1;
         return out;
       }
-      out = BlockOfValues(piece.data, block, valid, feeds, returns, out);
+      out = BlockOfValues(piece.data, block, valid, feeds, returns, marks.digits, out);
     }
     return out;
   }
 
   std::uint8_t* BlockOfValues(const std::uint8_t* text, std::size_t block, std::uint64_t valid, std::uint64_t feeds,
-                              std::uint64_t returns, std::uint8_t* out) {
+                              std::uint64_t returns, std::uint64_t digits, std::uint8_t* out) {
     const bool line_starts_here = line_start_ == static_cast<std::ptrdiff_t>(block);
-    const BlockKind kind = KindOfBlock(text + block, valid, feeds, returns, line_starts_here, last_block_plain_);
+    const BlockKind kind =
+        KindOfBlock(text + block, valid, feeds, returns, digits, line_starts_here, last_block_plain_);
     last_block_plain_ = kind != BlockKind::Other;
     switch (kind) {
       case BlockKind::PlainLf: return PlainBlockValues<1>(text, block, feeds, line_start_, out, plain_path_);
@@ -260,9 +299,11 @@ class PageScan {
     return BlockValues(text, block, feeds, line_start_, out, empty_lines_);
   }
 
-  PageSource& source_;
+  BorrowedReadingBuffers buffers_;
   PageChunks chunks_;
+  std::vector<std::uint8_t>& values_;
   const PlainPath plain_path_;
+  const Width width_;
   PageReading reading_;
   LineLengthCheck lengths_;
   std::uint64_t empty_lines_ = 0;

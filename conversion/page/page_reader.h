@@ -45,17 +45,25 @@ class PageSink {
 };
 
 // How blocks of nothing but digits and line ends are read: by the widest
-// way the processor has (shuffled_values.h: a whole block compressed at
-// once, or byte shuffles sixteen bytes at a time), by the shuffles alone,
-// or a line at a time. All give the same values.
-enum class PlainLines { AsTheProcessorAllows, SixteenBytesAtATime, OneAtATime };
+// way the processor has (compressed_values.h: a whole block compressed at
+// once, or shuffled_values.h: byte shuffles thirty-two or sixteen bytes at
+// a time), by the shuffles alone, or a line at a time. All give the same
+// values.
+enum class PlainLines { AsTheProcessorAllows, ThirtyTwoBytesAtATime, SixteenBytesAtATime, OneAtATime };
+
+// How many bytes the processor looks at in one go to find the line ends
+// and digits of a block: as many as it can (wide_block_marks.h: 64 or 32),
+// or sixteen, as every x86-64 processor can. All find the same.
+enum class BlockMarking { AsTheProcessorAllows, ThirtyTwoBytesAtATime, SixteenBytesAtATime };
 
 // How a page is read. A conversion takes the defaults; tests and fuzzers
-// choose small chunks, whose seams fall all over a short page, and either
-// way of reading plain lines, to hold each against the other.
+// choose small chunks, whose seams fall all over a short page, and each
+// way of marking blocks and of reading plain lines, to hold each against
+// the others.
 struct ReadOptions {
   std::size_t chunk_size = PageChunks::kChunkSize;  // see PageChunks
   PlainLines plain_lines = PlainLines::AsTheProcessorAllows;
+  BlockMarking block_marking = BlockMarking::AsTheProcessorAllows;
 };
 
 // Reads the page once, from its start to its end, its first overlong line

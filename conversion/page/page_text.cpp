@@ -21,10 +21,10 @@ std::size_t WholeMargins(std::size_t size) {
 
 }  // namespace
 
-// The buffer is the source's, kept from the last reading: only the margin
-// before the first piece must be cleared, for it holds no page bytes.
-PageChunks::PageChunks(PageSource& source, std::size_t chunk_size)
-    : source_(source), chunk_size_(WholeMargins(chunk_size)), buffer_(source.chunk_buffer()) {
+// The buffer is kept from the last reading: only the margin before the
+// first piece must be cleared, for it holds no page bytes.
+PageChunks::PageChunks(PageSource& source, std::vector<std::uint8_t>& buffer, std::size_t chunk_size)
+    : source_(source), chunk_size_(WholeMargins(chunk_size)), buffer_(buffer) {
   buffer_.resize(chunk_size_ + 3 * kMargin);
   std::memset(buffer_.data(), 0, kMargin);
 }
@@ -35,7 +35,8 @@ void PageChunks::Fill() {
   std::uint8_t* chunk = buffer_.data() + kMargin;
   const std::size_t wanted = chunk_size_ + kMargin;
   while (!ended_ && filled_ < wanted) {
-    std::ptrdiff_t got = source_.ReadAt(offset_, std::span(chunk + filled_, wanted - filled_));
+    const std::size_t asked = wanted - filled_;
+    std::ptrdiff_t got = source_.ReadAt(offset_, std::span(chunk + filled_, asked));
     if (got <= 0) {
       failed_ = got < 0;
       ended_ = true;
@@ -48,6 +49,9 @@ void PageChunks::Fill() {
       ended_ = true;
     } else {
       filled_ += static_cast<std::size_t>(got);
+      // A small page fits into one read: asking again only to be told
+      // that it ended is a system call per page.
+      ended_ = static_cast<std::size_t>(got) < asked && source_.EndsAt(offset_);
     }
   }
   // The reader reads whole blocks, and one byte beyond, past the page's

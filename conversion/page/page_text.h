@@ -18,22 +18,18 @@ class PageSource {
   // Copies up to into.size() bytes from `offset` on; 0 at the end. Returns
   // -1 when the bytes cannot be read.
   virtual std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
-
-  // Buffers that every reading of a page from this source reuses: fresh
-  // memory costs a page fault per 4 KB, a good part of the time a whole
-  // page takes.
-  std::vector<std::uint8_t>& chunk_buffer() { return chunk_buffer_; }
-  std::vector<std::uint8_t>& value_buffer() { return value_buffer_; }
-
- private:
-  std::vector<std::uint8_t> chunk_buffer_;
-  std::vector<std::uint8_t> value_buffer_;
+  // Whether a read that came back short, with its last byte just before
+  // `offset`, found the end of the page, so that no read that returns 0
+  // need confirm it. A short read alone proves nothing: a source may serve
+  // a page in reads of any length.
+  virtual bool EndsAt(std::uint64_t /*offset*/) const { return false; }
 };
 
 class MemoryPage : public PageSource {
  public:
   explicit MemoryPage(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
+  bool EndsAt(std::uint64_t offset) const override { return offset >= bytes_.size(); }
 
  private:
   std::span<const std::uint8_t> bytes_;
@@ -59,8 +55,9 @@ class PageChunks {
 
   // Pieces of `chunk_size` bytes, rounded up to a whole number of kMargin
   // bytes and at most kChunkSize: smaller chunks only let tests put many
-  // seams into a short page.
-  PageChunks(PageSource& source, std::size_t chunk_size = kChunkSize);
+  // seams into a short page. The pieces lie in `buffer`, which may hold
+  // anything from an earlier page.
+  PageChunks(PageSource& source, std::vector<std::uint8_t>& buffer, std::size_t chunk_size = kChunkSize);
   // The next piece, or false at the end of the page.
   bool Next(PagePiece& piece);
   std::size_t chunk_size() const { return chunk_size_; }

@@ -1,5 +1,7 @@
 #include "conversion/page/shuffled_values.h"
 
+#include "conversion/page/compressed_values.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUILLET_SHUFFLES_VALUES 1
 #include <immintrin.h>
@@ -38,17 +40,6 @@ __attribute__((target("ssse3,popcnt"))) inline std::uint8_t* AppendMarked(__m128
   return out + __builtin_popcount(mask);
 }
 
-// A digit's tens and hundreds (modulo 256) by the digit, as the tables of
-// ShuffledValues, once in each 16-byte lane of a 64-byte register.
-constexpr std::array<std::uint8_t, 64> InEachLane(std::array<std::uint8_t, 10> by_digit) {
-  std::array<std::uint8_t, 64> lanes{};
-  for (std::size_t at = 0; at < 64; ++at) lanes[at] = at % 16 < 10 ? by_digit[at % 16] : 0;
-  return lanes;
-}
-constexpr std::array<std::uint8_t, 64> kTensInEachLane = InEachLane({0, 10, 20, 30, 40, 50, 60, 70, 80, 90});
-constexpr std::array<std::uint8_t, 64> kHundredsInEachLane =
-    InEachLane({0, 100, 200, 44, 144, 244, 88, 188, 32, 132});
-
 }  // namespace
 
 bool ProcessorShufflesValues() { return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"); }
@@ -81,33 +72,40 @@ __attribute__((target("ssse3,popcnt"))) std::uint8_t* ShuffledValues(const std::
   return out;
 }
 
-bool ProcessorCompressesValues() {
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
-}
+bool ProcessorShufflesValuesBy32() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"); }
 
-// The sums of ShuffledValues over the whole block in one register; the
-// values of the line ends are then compressed to its low bytes.
-__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) std::uint8_t* CompressedValues(
-    const std::uint8_t* base, std::uint64_t ends, std::uint8_t* out) {
-  const __m512i zero_digit = _mm512_set1_epi8('0');
-  const __m512i high_bit = _mm512_set1_epi8(static_cast<char>(0x80));
-  const __m512i tens = _mm512_loadu_si512(kTensInEachLane.data());
-  const __m512i hundreds = _mm512_loadu_si512(kHundredsInEachLane.data());
-  const __m512i ones = _mm512_sub_epi8(_mm512_loadu_si512(base - 1), zero_digit);
-  const __m512i ten_digits = _mm512_sub_epi8(_mm512_loadu_si512(base - 2), zero_digit);
-  const __m512i hundred_digits = _mm512_or_si512(_mm512_sub_epi8(_mm512_loadu_si512(base - 3), zero_digit),
-                                                 _mm512_and_si512(ten_digits, high_bit));
-  const __m512i values = _mm512_add_epi8(
-      ones, _mm512_add_epi8(_mm512_shuffle_epi8(tens, ten_digits), _mm512_shuffle_epi8(hundreds, hundred_digits)));
-  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(ends, values));
-  return out + __builtin_popcountll(ends);
+// The sums of ShuffledValues over two lanes at once; each lane's values
+// are then appended as before, eight line ends at a time.
+__attribute__((target("avx2,popcnt"))) std::uint8_t* ShuffledValuesBy32(const std::uint8_t* base, std::uint64_t ends,
+                                                                       std::uint8_t* out) {
+  const __m256i zero_digit = _mm256_set1_epi8('0');
+  const __m256i high_bit = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i tens = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTensInEachLane.data()));
+  const __m256i hundreds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kHundredsInEachLane.data()));
+  for (int half = 0; half < 2; ++half, ends >>= 32) {
+    const std::uint8_t* at = base + 32 * half;
+    const __m256i ones = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1)), zero_digit);
+    const __m256i ten_digits =
+        _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 2)), zero_digit);
+    const __m256i hundred_digits = _mm256_or_si256(
+        _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 3)), zero_digit),
+        _mm256_and_si256(ten_digits, high_bit));
+    const __m256i values = _mm256_add_epi8(
+        ones, _mm256_add_epi8(_mm256_shuffle_epi8(tens, ten_digits), _mm256_shuffle_epi8(hundreds, hundred_digits)));
+    const __m128i low = _mm256_castsi256_si128(values);
+    const __m128i high = _mm256_extracti128_si256(values, 1);
+    out = AppendMarked(low, static_cast<unsigned>(ends & 0xFF), out);
+    out = AppendMarked(_mm_srli_si128(low, 8), static_cast<unsigned>((ends >> 8) & 0xFF), out);
+    out = AppendMarked(high, static_cast<unsigned>((ends >> 16) & 0xFF), out);
+    out = AppendMarked(_mm_srli_si128(high, 8), static_cast<unsigned>((ends >> 24) & 0xFF), out);
+  }
+  return out;
 }
 
 #else
 
 bool ProcessorShufflesValues() { return false; }
-bool ProcessorCompressesValues() { return false; }
+bool ProcessorShufflesValuesBy32() { return false; }
 
 // The same sums a byte position at a time, for other processors.
 std::uint8_t* ShuffledValues(const std::uint8_t* base, std::uint64_t ends, std::uint8_t* out) {
@@ -124,7 +122,7 @@ std::uint8_t* ShuffledValues(const std::uint8_t* base, std::uint64_t ends, std::
   return out;
 }
 
-std::uint8_t* CompressedValues(const std::uint8_t* base, std::uint64_t ends, std::uint8_t* out) {
+std::uint8_t* ShuffledValuesBy32(const std::uint8_t* base, std::uint64_t ends, std::uint8_t* out) {
   return ShuffledValues(base, ends, out);
 }
 

@@ -1,8 +1,8 @@
 // The values of a block of plain lines by byte shuffles, sixteen bytes at
 // a time, on processors that have them (SSSE3: all but the earliest
-// x86-64 ones), or the whole block at once where the processor can also
-// compress the bytes of a register (AVX-512 VBMI2). The scalar reader is
-// the same rules one line at a time.
+// x86-64 ones); compressed_values.h does the whole block at once where the
+// processor can also compress the bytes of a register. The scalar reader
+// is the same rules one line at a time.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +20,11 @@ bool ProcessorShufflesValues();
 // readable, and 8 bytes of room beyond the values written.
 std::uint8_t* ShuffledValues(const std::uint8_t* base, std::uint64_t ends, std::uint8_t* out);
 
-// Whether this processor and build can use CompressedValues.
-bool ProcessorCompressesValues();
+// Whether this processor and build can use ShuffledValuesBy32.
+bool ProcessorShufflesValuesBy32();
 
-// The same as ShuffledValues, but it needs 64 bytes of room from `out` on.
-std::uint8_t* CompressedValues(const std::uint8_t* base, std::uint64_t ends, std::uint8_t* out);
+// The same as ShuffledValues, with the sums taken thirty-two bytes at a
+// time (AVX2).
+std::uint8_t* ShuffledValuesBy32(const std::uint8_t* base, std::uint64_t ends, std::uint8_t* out);
 
 }  // namespace quillet

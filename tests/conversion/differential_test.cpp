@@ -69,9 +69,18 @@ class PageGenerator {
   unsigned crlf_percent_ = 30;
 };
 
-void ExpectSameAsModel(const std::string& text, PlainLines plain_lines,
+// The widest way of reading, blocks marked and plain lines shuffled
+// thirty-two bytes at a time, and plain lines read a line at a time in
+// blocks marked sixteen bytes at a time.
+const ReadOptions kAsTheProcessorAllows{};
+const ReadOptions kMarkedBy32{.plain_lines = PlainLines::ThirtyTwoBytesAtATime,
+                              .block_marking = BlockMarking::ThirtyTwoBytesAtATime};
+const ReadOptions kOneAtATime{.plain_lines = PlainLines::OneAtATime,
+                              .block_marking = BlockMarking::SixteenBytesAtATime};
+
+void ExpectSameAsModel(const std::string& text, const ReadOptions& options,
                        BitmapLayout layout = BitmapLayout::Standard) {
-  const testing::MemoryConversion converted = testing::ConvertInMemory(text, plain_lines, layout);
+  const testing::MemoryConversion converted = testing::ConvertInMemory(text, options, layout);
   const std::optional<Bytes> model = testing::ConvertWithModel(text, layout);
   // What a refused page wrote before the refusal is no bitmap: the file
   // it went to is never put in place (html_file_conversion_test).
@@ -89,9 +98,10 @@ TEST(Differential, SmallPagesInEveryMode) {
   for (int page = 0; page < 1500; ++page) {
     SCOPED_TRACE(page);
     const std::string text = generator.Next(page % 300);
-    ExpectSameAsModel(text, PlainLines::AsTheProcessorAllows);
-    ExpectSameAsModel(text, PlainLines::OneAtATime);
-    ExpectSameAsModel(text, PlainLines::AsTheProcessorAllows, BitmapLayout::Unpadded);
+    ExpectSameAsModel(text, kAsTheProcessorAllows);
+    ExpectSameAsModel(text, kMarkedBy32);
+    ExpectSameAsModel(text, kOneAtATime);
+    ExpectSameAsModel(text, kAsTheProcessorAllows, BitmapLayout::Unpadded);
   }
 }
 
@@ -101,9 +111,10 @@ TEST(Differential, PagesAcrossChunkBoundaries) {
   for (int page = 0; page < 12; ++page) {
     SCOPED_TRACE(page);
     const std::string text = generator.Next(150000);
-    ExpectSameAsModel(text, PlainLines::AsTheProcessorAllows);
-    ExpectSameAsModel(text, PlainLines::OneAtATime);
-    ExpectSameAsModel(text, PlainLines::AsTheProcessorAllows, BitmapLayout::Unpadded);
+    ExpectSameAsModel(text, kAsTheProcessorAllows);
+    ExpectSameAsModel(text, kMarkedBy32);
+    ExpectSameAsModel(text, kOneAtATime);
+    ExpectSameAsModel(text, kAsTheProcessorAllows, BitmapLayout::Unpadded);
   }
 }
 
@@ -122,8 +133,8 @@ TEST(Differential, WideGreyPagesPackedAndUnpacked) {
       for (const bool packed : {false, true}) {
         SCOPED_TRACE(::testing::Message() << static_cast<int>(mode) << " width " << width << " packed " << packed);
         const std::string text = testing::ModePage(width, 7, mode, values, packed);
-        ExpectSameAsModel(text, PlainLines::AsTheProcessorAllows);
-        ExpectSameAsModel(text, PlainLines::AsTheProcessorAllows, BitmapLayout::Unpadded);
+        ExpectSameAsModel(text, kAsTheProcessorAllows);
+        ExpectSameAsModel(text, kAsTheProcessorAllows, BitmapLayout::Unpadded);
       }
     }
   }

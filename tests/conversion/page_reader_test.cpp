@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,9 +47,23 @@ std::span<const std::uint8_t> BytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+constexpr BlockMarking kMarkings[] = {BlockMarking::SixteenBytesAtATime, BlockMarking::ThirtyTwoBytesAtATime,
+                                      BlockMarking::AsTheProcessorAllows};
+
+// Reads `text` with each width of block marks, the plain lines a line at
+// a time with the narrowest: all must read the same.
 WhatWasRead Read(const std::string& text) {
   MemoryPage page(BytesOf(text));
-  return Read(page);
+  const WhatWasRead narrowest =
+      Read(page, {.plain_lines = PlainLines::OneAtATime, .block_marking = BlockMarking::SixteenBytesAtATime});
+  for (const BlockMarking marking : kMarkings) {
+    SCOPED_TRACE(::testing::Message() << "block marks " << static_cast<int>(marking));
+    const WhatWasRead read = Read(page, {.block_marking = marking});
+    EXPECT_EQ(read.count.values, narrowest.count.values);
+    EXPECT_EQ(read.count.overlong_line, narrowest.count.overlong_line);
+    EXPECT_EQ(read.data, narrowest.data);
+  }
+  return narrowest;
 }
 
 const std::string kHeader = "2\n0\n0\n0\n1\n0\n0\n0\n0\n";  // width 2, height 1, Direct
@@ -172,17 +188,94 @@ TEST(PageReader, SmallChunksReadAsOneChunk) {
   for (std::size_t chunk : {1, 64, 100, 128, 192, 320, 1024}) {
     for (std::size_t shift = 0; shift < 64; shift += 3) {
       SCOPED_TRACE(::testing::Message() << "chunk " << chunk << ", shift " << shift);
-      const std::string text = std::string(shift, '\n') + body;
-      MemoryPage page(BytesOf(text));
-      const WhatWasRead read = Read(page, {.chunk_size = chunk});
-      ASSERT_EQ(read.count.values, whole.count.values);
-      ASSERT_EQ(read.header.width, 5u);
-      ASSERT_EQ(read.header.packed, true);
-      ASSERT_EQ(read.data, whole.data);
-      const std::string spoiled = text + "1\n1234\n";
-      MemoryPage spoiled_page(BytesOf(spoiled));
-      ASSERT_EQ(Read(spoiled_page, {.chunk_size = chunk}).count.overlong_line, shift + 9 + 60 + 10 + 80 + 2);
+      for (const BlockMarking marking : kMarkings) {
+        SCOPED_TRACE(::testing::Message() << "block marks " << static_cast<int>(marking));
+        const std::string text = std::string(shift, '\n') + body;
+        MemoryPage page(BytesOf(text));
+        const WhatWasRead read = Read(page, {.chunk_size = chunk, .block_marking = marking});
+        ASSERT_EQ(read.count.values, whole.count.values);
+        ASSERT_EQ(read.header.width, 5u);
+        ASSERT_EQ(read.header.packed, true);
+        ASSERT_EQ(read.data, whole.data);
+        const std::string spoiled = text + "1\n1234\n";
+        MemoryPage spoiled_page(BytesOf(spoiled));
+        ASSERT_EQ(Read(spoiled_page, {.chunk_size = chunk, .block_marking = marking}).count.overlong_line,
+                  shift + 9 + 60 + 10 + 80 + 2);
+      }
     }
+  }
+}
+
+// A thread's pages are read in the same buffers, one after another: what
+// a page left there must not show in the next, shorter one, whose last
+// line, without its line feed, would count if a line feed left behind
+// followed it. A page read while another one is being read, from the
+// first one's sink, reads in buffers of its own.
+TEST(PageReader, PagesReadOnOneThreadLeaveNothingToTheNext) {
+  std::string long_page = kHeader;
+  while (long_page.size() < 3 * PageChunks::kChunkSize) long_page += "5\n";
+  const std::string short_page = kHeader + "4\n5";
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(Read(long_page).data.size(), (long_page.size() - kHeader.size()) / 2);
+    const WhatWasRead read = Read(short_page);
+    ASSERT_EQ(read.count.values, 10u);
+    ASSERT_EQ(read.data, Bytes{4});
+  }
+
+  struct ReadsAnotherPage : PageSink {
+    void TakeHeader(const PageHeader&) override { inner = Read(short_page); }
+    void TakeData(std::span<const std::uint8_t> piece) override { data.insert(data.end(), piece.begin(), piece.end()); }
+    const std::string& short_page;
+    explicit ReadsAnotherPage(const std::string& page) : short_page(page) {}
+    WhatWasRead inner;
+    Bytes data;
+  } outer(short_page);
+  MemoryPage page(BytesOf(long_page));
+  ASSERT_EQ(ReadPage(page, outer).values, 9 + (long_page.size() - kHeader.size()) / 2);
+  ASSERT_EQ(outer.data, Bytes((long_page.size() - kHeader.size()) / 2, 5));
+  ASSERT_EQ(outer.inner.data, Bytes{4});
+}
+
+// Counts the reads of a page served in reads of at most `limit` bytes;
+// whether it tells where the page ends is its choice.
+class CountedPage : public MemoryPage {
+ public:
+  CountedPage(std::span<const std::uint8_t> bytes, std::size_t limit, bool tells_end)
+      : MemoryPage(bytes), limit_(limit), tells_end_(tells_end) {}
+  std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
+    ++reads;
+    return MemoryPage::ReadAt(offset, into.first(std::min(into.size(), limit_)));
+  }
+  bool EndsAt(std::uint64_t offset) const override { return tells_end_ && MemoryPage::EndsAt(offset); }
+  int reads = 0;
+
+ private:
+  std::size_t limit_;
+  bool tells_end_;
+};
+
+// A page that fits into one read takes no second read to learn that it
+// ended where the source says it does; a short read alone ends nothing.
+TEST(PageReader, AReadThatReachesTheToldEndIsTheLast) {
+  std::string text = kHeader;
+  for (int i = 0; i < 30; ++i) text += std::to_string(i * 9) + "\n";
+  ASSERT_EQ(text.size(), 124u);
+  struct ReadCase {
+    std::size_t limit;
+    bool tells_end;
+    int reads;
+  };
+  const std::vector<ReadCase> cases = {
+      {SIZE_MAX, true, 1}, {SIZE_MAX, false, 2}, {16, true, 8}, {16, false, 9},
+      {62, true, 2},       {62, false, 3},       {124, true, 1}, {124, false, 2},
+  };
+  const Bytes expected = Read(text).data;
+  ASSERT_EQ(expected.size(), 30u);
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "reads of " << c.limit << (c.tells_end ? ", end told" : ", end not told"));
+    CountedPage page(BytesOf(text), c.limit, c.tells_end);
+    ASSERT_EQ(Read(page).data, expected);
+    EXPECT_EQ(page.reads, c.reads);
   }
 }
 
@@ -207,12 +300,17 @@ TEST(PageReader, PlainLinesReadAlikeByShufflesAndOneAtATime) {
     for (std::size_t shift : {0, 1, 2, 3, 31, 62, 63}) {
       const std::string shifted = std::string(shift, '\n') + text;
       for (std::size_t chunk : {64, 192, 4096, 128 * 1024}) {
-        for (PlainLines plain_lines :
-             {PlainLines::AsTheProcessorAllows, PlainLines::SixteenBytesAtATime, PlainLines::OneAtATime}) {
-          SCOPED_TRACE(::testing::Message() << "end " << (line_end[0] == '\r' ? "CR LF" : "LF") << ", shift " << shift
-                                            << ", chunk " << chunk << ", way " << static_cast<int>(plain_lines));
-          MemoryPage page(BytesOf(shifted));
-          ASSERT_EQ(Read(page, {.chunk_size = chunk, .plain_lines = plain_lines}).data, expected);
+        for (PlainLines plain_lines : {PlainLines::AsTheProcessorAllows, PlainLines::ThirtyTwoBytesAtATime,
+                                       PlainLines::SixteenBytesAtATime, PlainLines::OneAtATime}) {
+          for (const BlockMarking marking : kMarkings) {
+            SCOPED_TRACE(::testing::Message() << "end " << (line_end[0] == '\r' ? "CR LF" : "LF") << ", shift "
+                                              << shift << ", chunk " << chunk << ", way "
+                                              << static_cast<int>(plain_lines) << ", block marks "
+                                              << static_cast<int>(marking));
+            MemoryPage page(BytesOf(shifted));
+            ASSERT_EQ(Read(page, {.chunk_size = chunk, .plain_lines = plain_lines, .block_marking = marking}).data,
+                      expected);
+          }
         }
       }
     }

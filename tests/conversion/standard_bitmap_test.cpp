@@ -154,7 +154,7 @@ TEST(StandardBitmap, RowsWithoutPaddingKeepTheUnpaddedBytes) {
     SCOPED_TRACE(c.name);
     const Bytes standard = testing::ConvertInMemory(c.page).bitmap;
     EXPECT_EQ(standard,
-              testing::ConvertInMemory(c.page, PlainLines::AsTheProcessorAllows, BitmapLayout::Unpadded).bitmap);
+              testing::ConvertInMemory(c.page, {}, BitmapLayout::Unpadded).bitmap);
   }
 }
 

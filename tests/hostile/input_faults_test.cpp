@@ -1,6 +1,6 @@
 // Pages that are no regular file, a page whose reads fail, and a page cut
-// short by another process while it is being converted: no hang, no crash,
-// and a clean outcome.
+// short or grown by another process while it is being converted: no hang,
+// no crash, and a clean outcome.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,7 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "conversion/files/page_file.h"
+#include "conversion/files/page_folder.h"
 #include "conversion/html_file_conversion.h"
+#include "conversion/page/page_reader.h"
 #include "tests/hostile/folder_snapshot.h"
 #include "tests/hostile/large_files.h"
 #include "tests/support/capture_pages.h"
@@ -127,6 +130,34 @@ TEST(PageCutShort, WhileConvertingEndsCleanly) {
       EXPECT_EQ(run.report.rfind("Error: ", 0), 0u) << run.report;
       EXPECT_EQ(dir.Entries(), std::vector<std::string>{"x.html"});
     }
+  }
+}
+
+// A page written on after it was opened is read as far as it reaches when
+// read, not to the size it had when opened: from none at all, from a few
+// lines, and from a line cut in two.
+TEST(PageGrownAfterOpening, IsReadToItsEnd) {
+  struct Count : PageSink {
+    void TakeHeader(const PageHeader&) override {}
+    void TakeData(std::span<const std::uint8_t> data) override { values += data.size(); }
+    std::size_t values = 0;
+  };
+  const std::string text = testing::PageText(4, 4, 0, testing::Ramp(48));
+  for (const std::size_t written_at_open : {std::size_t{0}, std::size_t{6}, text.size() - 3}) {
+    SCOPED_TRACE(written_at_open);
+    testing::TempDir dir;
+    testing::WriteFileBytes(dir.File("x.html"), text.substr(0, written_at_open));
+    PageFolder folder;
+    ASSERT_EQ(folder.Open(dir.File("x.html")), PageOpen::Opened);
+    PageFile page;
+    ASSERT_EQ(page.Open(folder), PageOpen::Opened);
+    testing::WriteFileBytes(dir.File("x.html"), text);
+
+    Count count;
+    const PageReading reading = ReadPage(page, count);
+    EXPECT_FALSE(reading.unreadable);
+    EXPECT_EQ(reading.values, 9u + 48);
+    EXPECT_EQ(count.values, 48u);
   }
 }
 

@@ -47,10 +47,10 @@ Bytes StandardBmpHeader(std::uint32_t width, std::uint32_t rows) {
   return header;
 }
 
-MemoryConversion ConvertInMemory(const std::string& text, PlainLines plain_lines, BitmapLayout layout) {
+MemoryConversion ConvertInMemory(const std::string& text, const ReadOptions& options, BitmapLayout layout) {
   MemoryPage page(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   MemoryOutput output;
-  PageOutcome outcome = ConvertPage(page, output, layout, {.plain_lines = plain_lines});
+  PageOutcome outcome = ConvertPage(page, output, layout, options);
   return {outcome, std::move(output.written)};
 }
 

@@ -62,9 +62,9 @@ struct MemoryConversion {
   Bytes bitmap;
 };
 
-// Runs `text` through the converter's own road, in memory, taking blocks
-// of plain lines as `plain_lines` says.
-MemoryConversion ConvertInMemory(const std::string& text, PlainLines plain_lines = PlainLines::AsTheProcessorAllows,
+// Runs `text` through the converter's own road, in memory, reading it as
+// `options` say.
+MemoryConversion ConvertInMemory(const std::string& text, const ReadOptions& options = {},
                                  BitmapLayout layout = BitmapLayout::Standard);
 
 // The straightforward model's bitmap for `text`, or nothing when the model

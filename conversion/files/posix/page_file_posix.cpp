@@ -1,6 +1,7 @@
 #include "conversion/files/page_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@ bool FolderOwnerMayRead(int folder, const struct stat& status) {
 
 struct PageFile::Opened {
   OwnedDescriptor file;
+  std::uint64_t size_when_opened = 0;
 };
 
 PageFile::PageFile() = default;
@@ -50,6 +52,7 @@ PageOpen PageFile::Open(const PageFolder& folder) {
   struct stat status {};
   if (::fstat(opened->file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return PageOpen::CannotOpen;
   if (through_link && !FolderOwnerMayRead(in, status)) return PageOpen::ForeignLink;
+  opened->size_when_opened = static_cast<std::uint64_t>(status.st_size);
   opened_ = std::move(opened);
   return PageOpen::Opened;
 }
@@ -60,6 +63,10 @@ std::ptrdiff_t PageFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> in
     ssize_t got = ::pread(opened_->file.get(), into.data(), into.size(), static_cast<off_t>(offset));
     if (got >= 0 || errno != EINTR) return got;
   }
+}
+
+bool PageFile::EndsAt(std::uint64_t offset) const {
+  return opened_ && opened_->size_when_opened != 0 && offset >= opened_->size_when_opened;
 }
 
 }  // namespace quillet

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "conversion/files/win32/folder_relative_win32.h"
 #include "conversion/files/win32/owned_handle_win32.h"
@@ -16,17 +17,22 @@ namespace quillet {
 namespace {
 
 // Only a file on a disk is a page: a console, a printer port or a pipe
-// could hold the conversion forever.
-bool IsDiskFile(HANDLE file) {
+// could hold the conversion forever. `size` takes the size of one.
+bool IsDiskFile(HANDLE file, std::uint64_t& size) {
   BY_HANDLE_FILE_INFORMATION information{};
-  return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
-         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return false;
+  }
+  size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  return true;
 }
 
 }  // namespace
 
 struct PageFile::Opened {
   OwnedHandle file;
+  std::uint64_t size_when_opened = 0;
 };
 
 PageFile::PageFile() = default;
@@ -42,7 +48,9 @@ PageOpen PageFile::Open(const PageFolder& folder) {
   opened->file.Reset(OpenInFolder(folder.held()->folder.get(), folder.page_name(),
                                   {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
                                    FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY}));
-  if (!opened->file.is_open() || !IsDiskFile(opened->file.get())) return PageOpen::CannotOpen;
+  if (!opened->file.is_open() || !IsDiskFile(opened->file.get(), opened->size_when_opened)) {
+    return PageOpen::CannotOpen;
+  }
   opened_ = std::move(opened);
   return PageOpen::Opened;
 }
@@ -56,6 +64,10 @@ std::ptrdiff_t PageFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> in
   const auto wanted = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 30));
   if (!ReadFile(opened_->file.get(), into.data(), wanted, &got, &at)) return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
   return static_cast<std::ptrdiff_t>(got);
+}
+
+bool PageFile::EndsAt(std::uint64_t offset) const {
+  return opened_ && opened_->size_when_opened != 0 && offset >= opened_->size_when_opened;
 }
 
 }  // namespace quillet

@@ -1,0 +1,70 @@
+// The marks of a block (line_blocks.h) from two loads of 32 bytes (AVX2)
+// or one of 64 (AVX-512), where the processor has the instructions: the
+// reader looks at every byte of a page, and the fewer instructions it
+// takes per block, the closer it reads to the speed of the page's bytes
+// passing through memory. Chosen at run time; all find the same marks.
+#pragma once
+
+#include <cstdint>
+
+#include "conversion/page/compressed_values.h"
+#include "conversion/page/line_blocks.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUILLET_WIDE_BLOCK_MARKS 1
+#include <immintrin.h>
+#endif
+
+namespace quillet {
+
+// Sixteen bytes at a time, as every processor does it (line_blocks.h).
+struct MarksBy16 {
+  static BlockMarks Of(const std::uint8_t* block) { return ScanBlock(block); }
+};
+
+#if QUILLET_WIDE_BLOCK_MARKS
+
+inline bool ProcessorMarksBy32() { return __builtin_cpu_supports("avx2"); }
+// Only where the values of a block can be compressed too: the loop built
+// for 64 bytes at a time does both.
+inline bool ProcessorMarksBy64() { return ProcessorCompressesValues(); }
+
+struct MarksBy32 {
+  __attribute__((target("avx2"))) static BlockMarks Of(const std::uint8_t* block) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
+    const __m256i feed = _mm256_set1_epi8('\n');
+    const __m256i ret = _mm256_set1_epi8('\r');
+    return {Bits(_mm256_cmpeq_epi8(low, feed), _mm256_cmpeq_epi8(high, feed)),
+            Bits(_mm256_cmpeq_epi8(low, ret), _mm256_cmpeq_epi8(high, ret)), Bits(Digits(low), Digits(high))};
+  }
+
+ private:
+  // Bytes '0' to '9': unsigned byte - '0' <= 9, and taking the maximum
+  // with 9 leaves 9.
+  __attribute__((target("avx2"))) static __m256i Digits(__m256i bytes) {
+    const __m256i nine = _mm256_set1_epi8(9);
+    return _mm256_cmpeq_epi8(_mm256_max_epu8(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')), nine), nine);
+  }
+  __attribute__((target("avx2"))) static std::uint64_t Bits(__m256i low, __m256i high) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+           (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32);
+  }
+};
+
+struct MarksBy64 {
+  __attribute__((target("avx512f,avx512bw"))) static BlockMarks Of(const std::uint8_t* block) {
+    const __m512i bytes = _mm512_loadu_si512(block);
+    return {_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')), _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')),
+            _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('0')), _mm512_set1_epi8(9))};
+  }
+};
+
+#else
+
+inline bool ProcessorMarksBy32() { return false; }
+inline bool ProcessorMarksBy64() { return false; }
+
+#endif
+
+}  // namespace quillet
