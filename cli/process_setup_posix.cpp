@@ -17,8 +17,9 @@ namespace {
 
 // A conversion holds its page, its output and the output's folder open,
 // opens the page's folder on the way, and a PNG holds a file of spilled
-// rows and its folder too.
-constexpr rlim_t kDescriptorsPerJob = 6;
+// rows and its folder too; and a job may have a conversion waiting for the
+// disk while its next one computes.
+constexpr rlim_t kDescriptorsPerJob = 2 * 6;
 // Standard input, output and error, and what the C library and the
 // threads may hold.
 constexpr rlim_t kDescriptorsOfTheProcess = 16;

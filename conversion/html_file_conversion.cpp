@@ -35,7 +35,8 @@ PageOutcome ConvertInto(OutputFormat format, PageSource& page, ReplacingFile& ou
   return ConvertPage(page, output);
 }
 
-bool Convert(const std::string& path, std::string& message, OutputFormat format, Durability durability) {
+bool Convert(const std::string& path, std::string& message, OutputFormat format, Durability durability,
+             DiskWaitListener* disk_wait) {
   // The folder is opened once: whatever its path leads to later, the
   // output lands beside the page that was read.
   PageFolder folder;
@@ -62,6 +63,7 @@ bool Convert(const std::string& path, std::string& message, OutputFormat format,
     message = OutcomeMessage(outcome, path, output_path, FileKind(format));
     return false;
   }
+  if (disk_wait != nullptr) disk_wait->WaitsForTheDisk();
   switch (output.Commit()) {
     case FileCommit::Done: break;
     case FileCommit::WriteFailed: message = CannotWriteMessage(FileKind(format), output_path); return false;
@@ -79,13 +81,14 @@ std::string OutputPathFor(const std::string& page_path, OutputFormat format) {
   return page_path.substr(0, page_path.size() - 4) + extension;
 }
 
-bool ConvertHtmlFile(std::string path, std::string& message, OutputFormat format, Durability durability) noexcept {
+bool ConvertHtmlFile(std::string path, std::string& message, OutputFormat format, Durability durability,
+                     DiskWaitListener* disk_wait) noexcept {
   message.clear();
   try {
     // Room for any failure text, so that reporting even a memory failure
     // needs no further allocation.
     message.reserve(path.size() + 128);
-    return Convert(path, message, format, durability);
+    return Convert(path, message, format, durability, disk_wait);
   } catch (const std::bad_alloc&) {
     Describe(message, kOutOfMemoryMessage);
   } catch (...) {

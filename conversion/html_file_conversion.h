@@ -21,8 +21,18 @@ namespace quillet {
 // share nothing, so several may run at once on different threads.
 // `durability` says whether the file reaches the disk before it is
 // reported written (files/durability.h).
+// `disk_wait`, when given, is told once the file is computed and only the
+// disk is waited for, before its commit; it is not told when the
+// conversion ends sooner.
+class DiskWaitListener {
+ public:
+  virtual void WaitsForTheDisk() noexcept = 0;
+
+ protected:
+  ~DiskWaitListener() = default;
+};
 bool ConvertHtmlFile(std::string path, std::string& message, OutputFormat format = OutputFormat::Bitmap,
-                     Durability durability = Durability::Synced) noexcept;
+                     Durability durability = Durability::Synced, DiskWaitListener* disk_wait = nullptr) noexcept;
 
 // The output path for a page path in `format`.
 std::string OutputPathFor(const std::string& page_path, OutputFormat format);

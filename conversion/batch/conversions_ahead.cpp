@@ -5,6 +5,7 @@
 
 #include "conversion/batch/batch_places.h"
 #include "conversion/html_file_conversion.h"
+#include "conversion/png/band_memory.h"
 
 namespace quillet {
 
@@ -18,7 +19,9 @@ ConversionsAhead::ConversionsAhead(std::vector<std::string> pages, OutputFormat 
     // Without knowing where they go, pages are converted one after the other.
     waits_turn_.assign(pages_.size(), true);
   }
-  const std::size_t threads = std::min<std::size_t>(jobs, pages_.size());
+  computing_limit_ = jobs;
+  const std::size_t waiting_threads = durability_ == Durability::Synced ? jobs : 0;
+  const std::size_t threads = std::min<std::size_t>(std::size_t{jobs} + waiting_threads, pages_.size());
   try {
     while (threads_.size() < threads) threads_.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
@@ -32,14 +35,39 @@ ConversionsAhead::~ConversionsAhead() {
     stopping_ = true;
   }
   finished_.notify_all();
+  computing_ended_.notify_all();
   for (std::thread& thread : threads_) thread.join();
+  GiveBackKeptBandBlocks();
 }
+
+// A page's hold on one of the batch's computing places, from the start of
+// its conversion until its file only waits for the disk, or the
+// conversion ends.
+class ConversionsAhead::ComputingTurn final : public DiskWaitListener {
+ public:
+  explicit ComputingTurn(ConversionsAhead& batch) : batch_(batch), holds_(batch.StartComputing()) {}
+  ~ComputingTurn() { WaitsForTheDisk(); }
+  ComputingTurn(const ComputingTurn&) = delete;
+  ComputingTurn& operator=(const ComputingTurn&) = delete;
+  bool holds() const { return holds_; }
+  void WaitsForTheDisk() noexcept override {
+    if (holds_) batch_.StopComputing();
+    holds_ = false;
+  }
+
+ private:
+  ConversionsAhead& batch_;
+  bool holds_;
+};
 
 void ConversionsAhead::Work() {
   for (std::size_t index; !stopping_ && (index = next_++) < pages_.size();) {
     if (waits_turn_[index] && !AwaitTurn(index)) return;
+    ComputingTurn computing(*this);
+    if (!computing.holds()) return;
     ConversionResult result;
-    result.converted = ConvertHtmlFile(pages_[index], result.message, format_, durability_);
+    result.converted = ConvertHtmlFile(pages_[index], result.message, format_, durability_, &computing);
+    computing.WaitsForTheDisk();
     {
       std::lock_guard lock(mutex_);
       slots_[index].result = std::move(result);
@@ -56,6 +84,22 @@ bool ConversionsAhead::AwaitTurn(std::size_t index) {
   // turn comes, unless the batch stops.
   finished_.wait(lock, [&] { return finished_in_order_ >= index || stopping_; });
   return !stopping_;
+}
+
+bool ConversionsAhead::StartComputing() {
+  std::unique_lock lock(mutex_);
+  computing_ended_.wait(lock, [&] { return computing_ < computing_limit_ || stopping_; });
+  if (stopping_) return false;
+  ++computing_;
+  return true;
+}
+
+void ConversionsAhead::StopComputing() {
+  {
+    std::lock_guard lock(mutex_);
+    --computing_;
+  }
+  computing_ended_.notify_one();
 }
 
 ConversionResult ConversionsAhead::Take(std::size_t index) {

@@ -23,9 +23,12 @@ struct ConversionResult {
 
 class ConversionsAhead {
  public:
-  // Starts converting `pages`, in their order, on up to `jobs` threads. A
-  // page that reads or writes what an earlier page writes or reads waits
-  // until every page before it is done (batch_places.h).
+  // Starts converting `pages`, in their order, with up to `jobs` of them
+  // computing at once. A synced output's commit waits for the disk and
+  // computes nothing, so a batch of synced outputs has up to as many
+  // threads again, whose pages wait for the disk while the next ones
+  // compute. A page that reads or writes what an earlier page writes or
+  // reads waits until every page before it is done (batch_places.h).
   // With one job or one page, or when no thread can be started, each page
   // is converted only when it is taken, on the taking thread.
   ConversionsAhead(std::vector<std::string> pages, OutputFormat format, unsigned jobs,
@@ -43,10 +46,15 @@ class ConversionsAhead {
     ConversionResult result;
     bool finished = false;
   };
+  class ComputingTurn;
   void Work();
   // Waits until every page before `index` is converted. False when the
   // batch stops meanwhile.
   bool AwaitTurn(std::size_t index);
+  // Waits until fewer than `computing_limit_` pages compute and counts
+  // one more. False when the batch stops meanwhile.
+  bool StartComputing();
+  void StopComputing();
 
   const std::vector<std::string> pages_;
   const OutputFormat format_;
@@ -54,6 +62,9 @@ class ConversionsAhead {
   std::vector<bool> waits_turn_;
   std::vector<Slot> slots_;           // guarded by mutex_
   std::size_t finished_in_order_ = 0;  // guarded by mutex_: slots before it are finished
+  std::size_t computing_limit_ = 0;
+  std::size_t computing_ = 0;  // guarded by mutex_
+  std::condition_variable computing_ended_;
   std::mutex mutex_;
   std::condition_variable finished_;
   std::atomic<std::size_t> next_{0};

@@ -1,8 +1,10 @@
 #include "conversion/png/band_memory.h"
 
+#include <mutex>
 #include <new>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace quillet {
 
@@ -15,41 +17,55 @@ namespace {
 struct GivenBack {
   std::pair<std::uint8_t*, std::size_t> Take(std::size_t) { return {nullptr, 0}; }
   void Give(std::uint8_t* block, std::size_t size) { UnmapBandBlock(block, size); }
+  void GiveBackAll() {}
 };
 GivenBack kept_block;
 #else
-// The block a thread's last picture gave back, unmapped when the thread
-// ends. One is enough: a thread encodes one picture at a time.
-class KeptBlock {
+// The blocks pictures gave back, for the pictures after them on any
+// thread. They are never more than the pictures ever encoded at once: a
+// batch lets no more pages compute at once than it has jobs, though more
+// of its threads may be waiting for the disk, each of which would
+// otherwise keep a block of its own.
+class KeptBlocks {
  public:
-  ~KeptBlock() {
-    if (block_ != nullptr) UnmapBandBlock(block_, size_);
-  }
-  // The kept block when it holds `bytes`, else nothing.
+  ~KeptBlocks() { GiveBackAll(); }
+  // The smallest kept block that holds `bytes`, else nothing.
   std::pair<std::uint8_t*, std::size_t> Take(std::size_t bytes) {
-    if (block_ == nullptr || size_ < bytes) return {nullptr, 0};
-    return {std::exchange(block_, nullptr), std::exchange(size_, 0)};
-  }
-  // Keeps the larger of the two blocks.
-  void Give(std::uint8_t* block, std::size_t size) {
-    if (block_ != nullptr && size_ >= size) {
-      UnmapBandBlock(block, size);
-      return;
+    std::lock_guard lock(mutex_);
+    auto best = blocks_.end();
+    for (auto block = blocks_.begin(); block != blocks_.end(); ++block) {
+      if (block->second >= bytes && (best == blocks_.end() || block->second < best->second)) best = block;
     }
-    if (block_ != nullptr) UnmapBandBlock(block_, size_);
-    block_ = block;
-    size_ = size;
+    if (best == blocks_.end()) return {nullptr, 0};
+    const std::pair<std::uint8_t*, std::size_t> taken = *best;
+    blocks_.erase(best);
+    return taken;
+  }
+  void Give(std::uint8_t* block, std::size_t size) {
+    std::lock_guard lock(mutex_);
+    try {
+      blocks_.emplace_back(block, size);
+    } catch (const std::bad_alloc&) {
+      UnmapBandBlock(block, size);
+    }
+  }
+  void GiveBackAll() {
+    std::lock_guard lock(mutex_);
+    for (const auto& [block, size] : blocks_) UnmapBandBlock(block, size);
+    blocks_.clear();
   }
 
  private:
-  std::uint8_t* block_ = nullptr;
-  std::size_t size_ = 0;
+  std::mutex mutex_;
+  std::vector<std::pair<std::uint8_t*, std::size_t>> blocks_;
 };
 
-thread_local KeptBlock kept_block;
+KeptBlocks kept_block;
 #endif
 
 }  // namespace
+
+void GiveBackKeptBandBlocks() { kept_block.GiveBackAll(); }
 
 BandMemory::~BandMemory() {
   if (block_ != nullptr) kept_block.Give(block_, size_);

@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <future>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "conversion/bmp/bmp_header.h"
 #include "conversion/page/capture_page.h"
 #include "conversion/html_file_conversion.h"
+#include "conversion/png/band_memory.h"
 #include "conversion/png/png_writer.h"
 #include "conversion/files/spill_file.h"
 #include "conversion/files/posix/temporary_files_posix.h"
@@ -161,6 +164,41 @@ TEST(PngPicture, ARunLengthBombConvertsInFlatMemory) {
               run.peak_rss_kb);
   if (testing::kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's shadow memory makes the peak meaningless";
   EXPECT_LT(run.peak_rss_kb, 64 * 1024);
+}
+
+// A block a picture gives back serves the next picture on any thread: the
+// threads of a batch that only wait for the disk keep none of their own.
+// The thread that gave it back is still running when the next one takes
+// it, so a block kept per thread could not be the same one.
+TEST(BandMemory, AKeptBlockServesTheNextPictureOnAnyThread) {
+  GiveBackKeptBandBlocks();
+  std::promise<std::uint8_t*> given_back;
+  std::promise<void> taken;
+  std::thread giver([&] {
+    std::uint8_t* block = nullptr;
+    {
+      BandMemory memory;
+      memory.Reserve(1 << 20);
+      block = memory.data();
+    }
+    given_back.set_value(block);
+    taken.get_future().wait();
+  });
+  std::uint8_t* const kept = given_back.get_future().get();
+  std::uint8_t* reused = nullptr;
+  std::thread taker([&] {
+    BandMemory memory;
+    memory.Reserve(1 << 19);
+    reused = memory.data();
+    BandMemory second;
+    second.Reserve(1 << 19);
+    EXPECT_NE(second.data(), reused) << "two pictures at once take two blocks";
+  });
+  taker.join();
+  taken.set_value();
+  giver.join();
+  EXPECT_EQ(reused, kept);
+  GiveBackKeptBandBlocks();
 }
 
 }  // namespace
