@@ -183,9 +183,9 @@ std::size_t RunDeflater::Literals(const std::uint8_t* data, std::size_t size, st
   // loaded again around every copy of bytes, which may write anywhere.
   std::uint8_t* const literal_bytes = literals_.data();
   std::size_t literal_count = literal_count_;
-  std::size_t symbol_count = symbol_count_;
+  const std::size_t runs = run_count_;
   // The last symbol of a block goes through Symbol, which writes the block.
-  while (at + 8 <= size && symbol_count + 8 < kBlockSymbols) {
+  while (at + 8 <= size && literal_count + runs + 8 < kBlockSymbols) {
     std::uint64_t bytes;
     std::uint64_t before;
     std::memcpy(&bytes, data + at, 8);
@@ -202,19 +202,16 @@ std::size_t RunDeflater::Literals(const std::uint8_t* data, std::size_t size, st
       // The common case on a photograph, in straight code.
       for (std::size_t i = 0; i < 8; ++i) ++counts_[data[at + i]];
       literal_count += 8;
-      symbol_count += 8;
       at += 8;
       continue;
     }
     const std::size_t literals = static_cast<std::size_t>(std::countr_zero(run_starts)) / 8;
     for (std::size_t i = 0; i < literals; ++i) ++counts_[data[at + i]];
     literal_count += literals;
-    symbol_count += literals;
     at += literals;
     break;
   }
   literal_count_ = literal_count;
-  symbol_count_ = symbol_count;
   last_byte_ = data[at - 1];
   return at;
 }
@@ -225,9 +222,8 @@ void RunDeflater::Symbol(std::uint16_t symbol, std::size_t counted_as) {
   } else {
     runs_[run_count_++] = {static_cast<std::uint32_t>(literal_count_), symbol};
   }
-  ++symbol_count_;
   ++counts_[counted_as];
-  if (symbol_count_ == kBlockSymbols) WriteBlock(false);
+  if (literal_count_ + run_count_ == kBlockSymbols) WriteBlock(false);
 }
 
 // Repeats too few for a run are literals again.
@@ -291,7 +287,6 @@ void RunDeflater::WriteBlock(bool last) {
   block_bytes_ = static_cast<std::size_t>(cursor.out - block_.data());
   Bits(codes[kEndOfBlock], lengths[kEndOfBlock]);
   output_.insert(output_.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(block_bytes_));
-  symbol_count_ = 0;
   literal_count_ = 0;
   run_count_ = 0;
   counts_.fill(0);

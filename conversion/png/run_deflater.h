@@ -55,7 +55,6 @@ class RunDeflater {
   std::size_t literal_count_ = 0;
   std::vector<Run> runs_;
   std::size_t run_count_ = 0;
-  std::size_t symbol_count_ = 0;  // literals and runs
   std::array<std::uint32_t, 286> counts_{};
   bool any_byte_ = false;
   std::uint8_t last_byte_ = 0;
