@@ -154,6 +154,9 @@ TEST(PngPicture, ARunLengthBombConvertsInFlatMemory) {
     testing::WriteFileBytes(page, text);
   }
 
+  // The child starts with what this process holds: band blocks that
+  // earlier tests' threads gave back would count in its peak.
+  GiveBackKeptBandBlocks();
   const testing::ChildRun run = testing::RunInChild([&](std::string& report) {
     return ConvertHtmlFile(page, report, OutputFormat::Png) ? 0 : 1;
   });
