@@ -165,13 +165,35 @@ class PictureOfPage : public PageSink {
 namespace {
 
 template <typename Sink>
-PageOutcome ConvertWith(PageSource& page, Sink& sink, const ReadOptions& options) {
-  const PageReading reading = ReadPage(page, sink, options);
+PageOutcome OutcomeOf(const PageReading& reading, Sink& sink) {
   if (const PageOutcome refused = TextRefusal(reading); refused.kind != PageOutcome::Converted) return refused;
   return sink.Finish();
 }
 
+template <typename Sink>
+PageOutcome ConvertWith(PageSource& page, Sink& sink, const ReadOptions& options) {
+  return OutcomeOf(ReadPage(page, sink, options), sink);
+}
+
 }  // namespace
+
+struct PageConversion::Conversion {
+  Conversion(PageSource& page, RewritableOutput& bitmap, const ReadOptions& options)
+      : sink(bitmap), reader(page, sink, options) {}
+  BitmapOfPage sink;
+  PageReader reader;
+};
+
+PageConversion::PageConversion(PageSource& page, RewritableOutput& bitmap, const ReadOptions& options)
+    : conversion_(std::make_unique<Conversion>(page, bitmap, options)) {}
+
+PageConversion::~PageConversion() = default;
+
+std::optional<PageOutcome> PageConversion::Continue() {
+  const std::optional<PageReading> reading = conversion_->reader.Read();
+  if (!reading) return std::nullopt;
+  return OutcomeOf(*reading, conversion_->sink);
+}
 
 PageOutcome ConvertPage(PageSource& page, RewritableOutput& bitmap, BitmapLayout layout, const ReadOptions& options,
                         Spill* spill) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,25 @@ struct PageOutcome {
 // them goes to `spill`; without one, memory holds it all.
 PageOutcome ConvertPage(PageSource& page, RewritableOutput& bitmap, BitmapLayout layout = BitmapLayout::Standard,
                         const ReadOptions& options = {}, Spill* spill = nullptr);
+
+// The standard bitmap of a page whose bytes arrive while it converts, from
+// a source that may say they are still to come (PageReader): ConvertPage,
+// as far as the bytes that have come allow at each call.
+class PageConversion {
+ public:
+  PageConversion(PageSource& page, RewritableOutput& bitmap, const ReadOptions& options = {});
+  ~PageConversion();
+  PageConversion(const PageConversion&) = delete;
+  PageConversion& operator=(const PageConversion&) = delete;
+
+  // The outcome ConvertPage gives, once the page is read; nothing while
+  // its next bytes are still to come.
+  std::optional<PageOutcome> Continue();
+
+ private:
+  struct Conversion;
+  std::unique_ptr<Conversion> conversion_;
+};
 
 // Writes the picture that the bitmap of `page` shows to `png`, as a PNG
 // as tall as the rows its data fills. A page whose picture a PNG cannot

@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "conversion/page/line_blocks.h"
@@ -216,9 +218,11 @@ class PageScan {
   }
 
   // Calls on_values(span) with the values of each piece of the page, in
-  // page order, until the page ends or a line proves too long.
+  // page order, until the page ends or a line proves too long; or until
+  // the page's next bytes are still to come, and then returns nothing:
+  // called again, it goes on from there.
   template <typename OnValues>
-  PageReading Run(OnValues&& on_values) {
+  std::optional<PageReading> Run(OnValues&& on_values) {
     PagePiece piece;
     while (chunks_.Next(piece)) {
       std::uint8_t* const values = values_.data();
@@ -230,6 +234,7 @@ class PageScan {
       // began in the last piece lies within the bytes it left readable.
       line_start_ -= static_cast<std::ptrdiff_t>(piece.size);
     }
+    if (chunks_.waiting()) return std::nullopt;
     reading_.unreadable = chunks_.failed();
     return reading_;
   }
@@ -312,23 +317,50 @@ class PageScan {
   bool last_block_plain_ = false;
 };
 
+// Hands values 1 to 9 to the sink as the header, the rest as the data
+// section.
+class HeaderThenData {
+ public:
+  explicit HeaderThenData(PageSink& sink) : sink_(sink) {}
+
+  void operator()(std::span<const std::uint8_t> values) {
+    if (position_ < kHeaderValues) {
+      const std::size_t now =
+          static_cast<std::size_t>(std::min<std::uint64_t>(values.size(), kHeaderValues - position_));
+      std::copy_n(values.begin(), now, header_.begin() + position_);
+      position_ += now;
+      values = values.subspan(now);
+      if (position_ == kHeaderValues) sink_.TakeHeader(HeaderOf(header_));
+    }
+    if (!values.empty()) sink_.TakeData(values);
+    position_ += values.size();
+  }
+
+ private:
+  PageSink& sink_;
+  std::array<std::uint8_t, kHeaderValues> header_{};
+  std::uint64_t position_ = 0;  // values passed so far
+};
+
 }  // namespace
 
+// A source that makes a whole reading wait has failed it.
 PageReading ReadPage(PageSource& page, PageSink& sink, const ReadOptions& options) {
-  std::array<std::uint8_t, kHeaderValues> header{};
-  std::uint64_t position = 0;  // values passed so far
-  return PageScan(page, options).Run([&](std::span<const std::uint8_t> values) {
-    // Values 1 to 9 are the header; the rest is the data section.
-    if (position < kHeaderValues) {
-      const std::size_t now = static_cast<std::size_t>(std::min<std::uint64_t>(values.size(), kHeaderValues - position));
-      std::copy_n(values.begin(), now, header.begin() + position);
-      position += now;
-      values = values.subspan(now);
-      if (position == kHeaderValues) sink.TakeHeader(HeaderOf(header));
-    }
-    if (!values.empty()) sink.TakeData(values);
-    position += values.size();
-  });
+  HeaderThenData values(sink);
+  return PageScan(page, options).Run(values).value_or(PageReading{.unreadable = true});
 }
+
+struct PageReader::Reading {
+  Reading(PageSource& page, PageSink& sink, const ReadOptions& options) : scan(page, options), values(sink) {}
+  PageScan scan;
+  HeaderThenData values;
+};
+
+PageReader::PageReader(PageSource& page, PageSink& sink, const ReadOptions& options)
+    : reading_(std::make_unique<Reading>(page, sink, options)) {}
+
+PageReader::~PageReader() = default;
+
+std::optional<PageReading> PageReader::Read() { return reading_->scan.Run(reading_->values); }
 
 }  // namespace quillet

@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 
 #include "conversion/page/capture_page.h"
@@ -72,5 +74,24 @@ struct ReadOptions {
 // have handed on some of its data first: the caller drops what it made of
 // it.
 PageReading ReadPage(PageSource& page, PageSink& sink, const ReadOptions& options = {});
+
+// The same reading of a page whose bytes arrive while it is read, from a
+// source that may say they are still to come (PageSource::kBytesToCome).
+class PageReader {
+ public:
+  PageReader(PageSource& page, PageSink& sink, const ReadOptions& options = {});
+  ~PageReader();
+  PageReader(const PageReader&) = delete;
+  PageReader& operator=(const PageReader&) = delete;
+
+  // Reads on as far as the bytes that have come allow. What ReadPage
+  // returns, once the reading is over; nothing while the page's next bytes
+  // are still to come: called again then, it goes on from there.
+  std::optional<PageReading> Read();
+
+ private:
+  struct Reading;
+  std::unique_ptr<Reading> reading_;
+};
 
 }  // namespace quillet

@@ -29,14 +29,18 @@ PageChunks::PageChunks(PageSource& source, std::vector<std::uint8_t>& buffer, st
   std::memset(buffer_.data(), 0, kMargin);
 }
 
-// Reads until the chunk and the look-ahead margin after it are full, or the
-// page ends.
+// Reads until the chunk and the look-ahead margin after it are full, the
+// page ends, or its next bytes are still to come.
 void PageChunks::Fill() {
   std::uint8_t* chunk = buffer_.data() + kMargin;
   const std::size_t wanted = chunk_size_ + kMargin;
   while (!ended_ && filled_ < wanted) {
     const std::size_t asked = wanted - filled_;
     std::ptrdiff_t got = source_.ReadAt(offset_, std::span(chunk + filled_, asked));
+    if (got == PageSource::kBytesToCome) {
+      waiting_ = true;
+      return;
+    }
     if (got <= 0) {
       failed_ = got < 0;
       ended_ = true;
@@ -62,16 +66,22 @@ void PageChunks::Fill() {
 
 bool PageChunks::Next(PagePiece& piece) {
   std::uint8_t* chunk = buffer_.data() + kMargin;
-  if (started_) {
-    if (filled_ <= chunk_size_) return false;
-    // Keep the chunk's last bytes before it, and move the look-ahead to
-    // its start.
-    std::memcpy(buffer_.data(), chunk + chunk_size_ - kMargin, kMargin);
-    filled_ -= chunk_size_;
-    std::memmove(chunk, chunk + chunk_size_, filled_);
+  if (!advanced_) {
+    if (started_) {
+      if (filled_ <= chunk_size_) return false;
+      // Keep the chunk's last bytes before it, and move the look-ahead to
+      // its start.
+      std::memcpy(buffer_.data(), chunk + chunk_size_ - kMargin, kMargin);
+      filled_ -= chunk_size_;
+      std::memmove(chunk, chunk + chunk_size_, filled_);
+    }
+    started_ = true;
+    advanced_ = true;
   }
-  started_ = true;
+  waiting_ = false;
   Fill();
+  if (waiting_) return false;
+  advanced_ = false;
   if (filled_ == 0) return false;
   piece.data = chunk;
   piece.size = std::min(filled_, chunk_size_);

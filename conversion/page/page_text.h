@@ -14,9 +14,14 @@ namespace quillet {
 // Where a page's bytes come from: a file, or memory in tests.
 class PageSource {
  public:
+  // What ReadAt returns when the page goes on but its next bytes have not
+  // come yet, as in a browser, where a file arrives while it converts: the
+  // reading pauses, and goes on from the same byte when it is resumed.
+  static constexpr std::ptrdiff_t kBytesToCome = -2;
+
   virtual ~PageSource() = default;
   // Copies up to into.size() bytes from `offset` on; 0 at the end. Returns
-  // -1 when the bytes cannot be read.
+  // -1 when the bytes cannot be read, or kBytesToCome.
   virtual std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
   // Whether a read that came back short, with its last byte just before
   // `offset`, found the end of the page, so that no read that returns 0
@@ -58,11 +63,14 @@ class PageChunks {
   // seams into a short page. The pieces lie in `buffer`, which may hold
   // anything from an earlier page.
   PageChunks(PageSource& source, std::vector<std::uint8_t>& buffer, std::size_t chunk_size = kChunkSize);
-  // The next piece, or false at the end of the page.
+  // The next piece, or false at the end of the page or while its next
+  // bytes are still to come; asked again then, it goes on reading.
   bool Next(PagePiece& piece);
   std::size_t chunk_size() const { return chunk_size_; }
   // True when the source reported a read error.
   bool failed() const { return failed_; }
+  // True when the last Next found the page's next bytes still to come.
+  bool waiting() const { return waiting_; }
 
  private:
   void Fill();
@@ -75,6 +83,9 @@ class PageChunks {
   bool ended_ = false;
   bool failed_ = false;
   bool started_ = false;
+  bool waiting_ = false;
+  // The chunk before was given up, and the next one is being filled.
+  bool advanced_ = false;
 };
 
 }  // namespace quillet

@@ -3,8 +3,11 @@
 // and unpadded, and so must the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/support/capture_pages.h"
 
@@ -78,6 +81,55 @@ const ReadOptions kMarkedBy32{.plain_lines = PlainLines::ThirtyTwoBytesAtATime,
 const ReadOptions kOneAtATime{.plain_lines = PlainLines::OneAtATime,
                               .block_marking = BlockMarking::SixteenBytesAtATime};
 
+// A page whose bytes arrive in pieces of the sizes given, the last size
+// over and over, as a browser hands a file over while it converts. A read
+// beyond the bytes that came finds them still to come; after the last
+// byte the page ends, or, `failing`, a read fails.
+class ArrivingPage : public PageSource {
+ public:
+  ArrivingPage(const std::string& text, std::vector<std::size_t> pieces, bool failing = false)
+      : text_(text), pieces_(std::move(pieces)), failing_(failing) {}
+
+  std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
+    EXPECT_LE(offset, arrived_) << "a read skipped bytes that came";
+    if (offset >= arrived_) {
+      if (arrived_ < text_.size()) return kBytesToCome;
+      return failing_ ? -1 : 0;
+    }
+    const std::size_t count = std::min<std::size_t>(into.size(), arrived_ - offset);
+    std::copy_n(text_.begin() + static_cast<std::ptrdiff_t>(offset), count, into.begin());
+    return static_cast<std::ptrdiff_t>(count);
+  }
+
+  // Makes the next piece readable; false when every byte has come.
+  bool Arrive() {
+    if (arrived_ == text_.size()) return false;
+    const std::size_t piece = pieces_[std::min(next_piece_++, pieces_.size() - 1)];
+    arrived_ = std::min(text_.size(), arrived_ + piece);
+    return true;
+  }
+
+ private:
+  const std::string& text_;
+  std::vector<std::size_t> pieces_;
+  std::size_t next_piece_ = 0;
+  std::size_t arrived_ = 0;
+  bool failing_;
+};
+
+// The conversion of a page whose next piece arrives whenever it waits.
+testing::MemoryConversion ConvertArriving(ArrivingPage& page, const ReadOptions& options) {
+  testing::MemoryOutput output;
+  PageConversion conversion(page, output, options);
+  for (;;) {
+    if (const std::optional<PageOutcome> outcome = conversion.Continue()) return {*outcome, std::move(output.written)};
+    if (!page.Arrive()) {
+      ADD_FAILURE() << "the conversion waits for bytes after the last came";
+      return {{PageOutcome::Unreadable}, {}};
+    }
+  }
+}
+
 void ExpectSameAsModel(const std::string& text, const ReadOptions& options,
                        BitmapLayout layout = BitmapLayout::Standard) {
   const testing::MemoryConversion converted = testing::ConvertInMemory(text, options, layout);
@@ -115,6 +167,38 @@ TEST(Differential, PagesAcrossChunkBoundaries) {
     ExpectSameAsModel(text, kMarkedBy32);
     ExpectSameAsModel(text, kOneAtATime);
     ExpectSameAsModel(text, kAsTheProcessorAllows, BitmapLayout::Unpadded);
+  }
+}
+
+// A page converted as it arrives, in pieces that end anywhere (in a line,
+// between a CR and its LF, in a pair and its count), gives what it gives
+// read whole; and so does one whose last read fails.
+TEST(Differential, PagesArrivingInPiecesConvertAsReadWhole) {
+  PageGenerator generator(1712);
+  std::mt19937 random(1712);
+  for (int page = 0; page < 400; ++page) {
+    SCOPED_TRACE(page);
+    const std::string text = generator.Next(page < 390 ? page % 300 : 150000);
+    std::vector<std::size_t> pieces(40);
+    const std::size_t longest = random() % 2 == 0 ? 8 : 300000;
+    for (std::size_t& piece : pieces) piece = 1 + random() % longest;
+    for (const ReadOptions& options : {kAsTheProcessorAllows, ReadOptions{.chunk_size = 64}}) {
+      const testing::MemoryConversion whole = testing::ConvertInMemory(text, options);
+      ArrivingPage arriving(text, pieces);
+      const testing::MemoryConversion arrived = ConvertArriving(arriving, options);
+      ASSERT_EQ(arrived.outcome.kind, whole.outcome.kind);
+      EXPECT_EQ(arrived.outcome.detail, whole.outcome.detail);
+      if (whole.outcome.kind == PageOutcome::Converted) {
+        EXPECT_TRUE(arrived.bitmap == whole.bitmap);
+      }
+    }
+    ArrivingPage failing(text, pieces, true);
+    const PageOutcome failed = ConvertArriving(failing, kAsTheProcessorAllows).outcome;
+    const PageOutcome whole = testing::ConvertInMemory(text).outcome;
+    // A page that ends at its end-of-file mark, or at a line too long, is
+    // never read to the failing read.
+    const bool read_to_the_end = text.find('\x1A') == std::string::npos && whole.kind != PageOutcome::OverlongLine;
+    EXPECT_EQ(failed.kind, read_to_the_end ? PageOutcome::Unreadable : whole.kind);
   }
 }
 

@@ -279,6 +279,21 @@ TEST(PageReader, AReadThatReachesTheToldEndIsTheLast) {
   }
 }
 
+// ReadPage reads a page whole, at once: a source that would have it wait
+// for bytes still to come fails it, as a read error does.
+TEST(PageReader, ASourceThatMakesAWholeReadingWaitFailsIt) {
+  struct HalfCome : PageSource {
+    std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
+      if (offset >= text.size() / 2) return kBytesToCome;
+      const std::size_t count = std::min<std::size_t>(into.size(), text.size() / 2 - offset);
+      std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(offset), count, into.begin());
+      return static_cast<std::ptrdiff_t>(count);
+    }
+    std::string text = kHeader + "1\n2\n3\n4\n";
+  } page;
+  EXPECT_TRUE(Read(page).count.unreadable);
+}
+
 // Blocks of nothing but digits and line ends go the quick way: compressed
 // a block at once or by byte shuffles where the processor has them, else
 // a line at a time. All must give every value, with any spelling of one to three digits, wherever the
