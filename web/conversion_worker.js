@@ -3,45 +3,14 @@
 // each page that converts its bitmap and its thumbnail. The page shows what
 // the worker posts (quillet_page.js).
 
-// A page up to this size is read whole into the converter's memory before
-// it converts, as one stream of the file: much faster than the reads of
-// its parts one after the other that a larger page takes. The bound is
-// what the tab may hold of a page at once.
-const kWholePageBytes = 64 << 20;
-// A larger page is read in windows of this size. The converter asks for
-// its bytes as it goes and cannot wait for a stream, so a window is read
-// synchronously, from a slice of the file: big enough that the browser is
-// asked rarely, small enough that a page of any size costs the same
-// memory.
-const kReadWindowBytes = 4 << 20;
-
-class PageReader {
-  constructor(file) {
-    this.file = file;
-    this.reader = new FileReaderSync();
-    this.start = 0;
-    this.window = new Uint8Array(0);
-  }
-
-  read(offset, size) {
-    const end = this.start + this.window.length;
-    if (offset < this.start || offset + size > end) {
-      if (offset >= this.file.size) return new Uint8Array(0);
-      const slice = this.file.slice(offset, offset + Math.max(size, kReadWindowBytes));
-      this.window = new Uint8Array(this.reader.readAsArrayBuffer(slice));
-      this.start = offset;
-    }
-    const from = offset - this.start;
-    return this.window.subarray(from, Math.min(from + size, this.window.length));
-  }
-}
-
-// A whole page is read first through a reader that fills a buffer of the
-// worker's own, this many bytes at a time: in Chromium about twice as fast
-// as the stream's own chunks, but now and then one of its reads never ends.
-// A read that has not ended after kStalledReadMilliseconds is given up, and
-// the rest of the page is read through the stream's own chunks, which do
-// not stall.
+// The page is handed to the converter as the file arrives, and converts
+// while the browser reads on: read through a buffer of the worker's own,
+// this many bytes at a time, in Chromium about twice as fast as the
+// stream's own chunks. The next read is asked for before the converter
+// takes the bytes of the last, so that the two go on side by side. Now and
+// then one of those reads never ends: a read that has not ended after
+// kStalledReadMilliseconds is given up, and the rest of the page comes
+// through the stream's own chunks, which do not stall.
 const kStreamBytes = 1 << 20;
 const kStalledReadMilliseconds = 250;
 
@@ -52,59 +21,76 @@ function unlessStalled(read, milliseconds) {
   return Promise.race([read, stalled]).finally(() => clearTimeout(timer));
 }
 
-// Fills the converter's memory at `into` from the start of `file` through a
-// buffer of the worker's own, up to `bufferedReadBytes` of it: {filled,
-// rest}, the bytes filled, and whether the rest of the file is still to
-// be read, since a read stalled or the bound came first. The read that
-// would say the stream is done is never made: it is one that can stall.
-async function readIntoBuffer(core, file, into, {bufferedReadBytes, stalledReadMilliseconds}) {
+// Hands the start of `file` to `take` through two buffers of the worker's
+// own, taking turns, up to `bufferedReadBytes` of it: the bytes read, once
+// the file ends, a read stalls, the bound comes or `take` wants no more.
+// The read that would say the stream is done is never made: it is one
+// that can stall.
+async function readThroughBuffers(file, take, {bufferedReadBytes, stalledReadMilliseconds}) {
   const reader = file.stream().getReader({mode: 'byob'});
   const end = Math.min(file.size, bufferedReadBytes);
-  let buffer = new ArrayBuffer(kStreamBytes);
+  const readInto = (buffer, from) => reader.read(new Uint8Array(buffer, 0, Math.min(kStreamBytes, end - from)));
+  let spare = new ArrayBuffer(kStreamBytes);
   let filled = 0;
   try {
-    while (filled < end) {
-      const view = new Uint8Array(buffer, 0, Math.min(kStreamBytes, end - filled));
-      const result = await unlessStalled(reader.read(view), stalledReadMilliseconds);
-      if (result === null) break;
-      if (result.done) return {filled, rest: false};
-      core.HEAPU8.set(result.value, into + filled);
+    let reading = filled < end ? readInto(new ArrayBuffer(kStreamBytes), filled) : null;
+    while (reading !== null) {
+      const result = await unlessStalled(reading, stalledReadMilliseconds);
+      if (result === null || result.done) break;
       filled += result.value.length;
-      buffer = result.value.buffer;
+      reading = filled < end ? readInto(spare, filled) : null;
+      if (!take(result.value)) break;
+      spare = result.value.buffer;
     }
-    return {filled, rest: filled < file.size};
+    return filled;
   } finally {
     // Ends a read left pending, and the stream with it.
     reader.cancel().catch(() => {});
   }
 }
 
-// Fills the converter's memory at `into` with the stream's own chunks of
-// `blob`, copied: the bytes filled, at most blob.size.
-async function readChunks(core, blob, into) {
+// Hands `blob` to `take` in the stream's own chunks, until it ends or
+// `take` wants no more.
+async function readChunks(blob, take) {
   const reader = blob.stream().getReader();
-  let filled = 0;
   try {
     for (;;) {
       const {done, value} = await reader.read();
-      if (done) break;
-      const taken = Math.min(value.length, blob.size - filled);
-      core.HEAPU8.set(value.subarray(0, taken), into + filled);
-      filled += taken;
-      if (taken < value.length) break;
+      if (done || !take(value)) break;
     }
   } finally {
-    reader.releaseLock();
+    reader.cancel().catch(() => {});
   }
-  return filled;
 }
 
-// Reads the whole of `file` into the converter's memory at `into`, which
-// holds file.size bytes: the bytes the file gave, at most that many.
-async function readWhole(core, file, into, reading) {
-  const {filled, rest} = await readIntoBuffer(core, file, into, reading);
-  if (!rest) return filled;
-  return filled + await readChunks(core, file.slice(filled), into + filled);
+// Converts `file` as it is read: the converter's outcome, 1 when the
+// bitmap is complete and 2 when there is none (QuilletContinuePage in
+// web_conversion.cpp). A file the browser cannot read, or stops reading,
+// is a page that cannot be read.
+async function convertAsRead(quillet, file, reading) {
+  if (quillet.startPage(file.name) !== 1) return 2;
+  let outcome = 0;
+  const take = (bytes) => {
+    for (let at = 0; at < bytes.length && outcome === 0; at += kStreamBytes) {
+      const size = Math.min(bytes.length - at, kStreamBytes);
+      const into = quillet.pageRoom(size);
+      if (into === 0) {
+        outcome = 2;
+        break;
+      }
+      quillet.core.HEAPU8.set(bytes.subarray(at, at + size), into);
+      outcome = quillet.continuePage(size, 0, 0);
+    }
+    return outcome === 0;
+  };
+  let failed = 0;
+  try {
+    const filled = await readThroughBuffers(file, take, reading);
+    if (outcome === 0 && filled < file.size) await readChunks(file.slice(filled), take);
+  } catch (error) {
+    failed = 1;
+  }
+  return outcome !== 0 ? outcome : quillet.continuePage(0, 1, failed);
 }
 
 const kBitmapHeaderBytes = 54;
@@ -151,43 +137,21 @@ const coreReady = QuilletCore().then((core) => ({
   convertingLine: core.cwrap('QuilletConvertingLine', 'string', ['string']),
   noHtmlFileLine: core.cwrap('QuilletNoHtmlFileLine', 'string', ['string']),
   countLine: core.cwrap('QuilletCountLine', 'string', ['number', 'number']),
-  holdPage: core.cwrap('QuilletHoldPage', 'number', ['number']),
-  convertPage: core.cwrap('QuilletConvertPage', 'number', ['string', 'number']),
+  startPage: core.cwrap('QuilletStartPage', 'number', ['string']),
+  pageRoom: core.cwrap('QuilletPageRoom', 'number', ['number']),
+  continuePage: core.cwrap('QuilletContinuePage', 'number', ['number', 'number', 'number']),
   message: core.cwrap('QuilletMessage', 'string', []),
   // Taken while the core is sound: should it ever stop, every later page
   // still gets a line of its own.
   unexpectedFailure: core.cwrap('QuilletUnexpectedFailureMessage', 'string', [])(),
 }));
 
-// Puts a page of at most `wholePageBytes` into the converter's memory:
-// true when it is there, false when the converter is to read it through
-// the pageReader. A file the browser cannot read gets a pageReader that
-// says so, and with it the converter's message for a page that cannot be
-// read.
-async function holdWholePage(quillet, file, {wholePageBytes, ...reading}) {
-  if (file.size > wholePageBytes) return false;
-  const into = quillet.holdPage(file.size);
-  if (into === 0) return false;
-  try {
-    quillet.holdPage(await readWhole(quillet.core, file, into, reading));
-    return true;
-  } catch (error) {
-    quillet.core.pageReader = () => {
-      throw error;
-    };
-    return false;
-  }
-}
-
 // One page: {converted, message, bitmap, and thumbnailOfBitmap's fields}.
 async function convertFile(quillet, file, {thumbnailBounds, ...reading}) {
-  const reader = new PageReader(file);
-  quillet.core.pageReader = (offset, size) => reader.read(offset, size);
-  const held = await holdWholePage(quillet, file, reading);
   const bitmap = new BitmapParts();
   quillet.core.bitmapStore = (bytes) => bitmap.store(bytes);
   quillet.core.bitmapRewrite = (offset, bytes) => bitmap.rewrite(offset, bytes);
-  const converted = quillet.convertPage(file.name, held) === 1;
+  const converted = await convertAsRead(quillet, file, reading) === 1;
   const message = quillet.message();
   if (!converted) return {converted, message};
   return {converted, message, bitmap: bitmap.finish(), ...thumbnailOfBitmap(quillet.core, thumbnailBounds)};
@@ -228,17 +192,16 @@ async function runBatch(quillet, files, options) {
 }
 
 // Drops run one after the other, in the order they came. A drop says how
-// large its thumbnails may be, and may say up to which size its pages are
-// read whole, how much of such a page at most is read through the buffer,
-// and after how long a read of it is taken for stalled.
+// large its thumbnails may be, and may say how much of a page at most is
+// read through the worker's buffers, and after how long a read of them is
+// taken for stalled.
 let batches = coreReady;
 self.onmessage = (event) => {
   const {
-    files, thumbnailBounds, wholePageBytes = kWholePageBytes, bufferedReadBytes = Infinity,
-    stalledReadMilliseconds = kStalledReadMilliseconds,
+    files, thumbnailBounds, bufferedReadBytes = Infinity, stalledReadMilliseconds = kStalledReadMilliseconds,
   } = event.data;
   batches = batches.then(async (quillet) => {
-    await runBatch(quillet, files, {thumbnailBounds, wholePageBytes, bufferedReadBytes, stalledReadMilliseconds});
+    await runBatch(quillet, files, {thumbnailBounds, bufferedReadBytes, stalledReadMilliseconds});
     return quillet;
   });
 };

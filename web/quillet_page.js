@@ -36,7 +36,7 @@ const worker = workerOf(quilletWorker);
 worker.onmessage = (event) => onWorkerMessage(event.data);
 
 // `reading` may say how the worker reads pages (conversion_worker.js):
-// {wholePageBytes, bufferedReadBytes, stalledReadMilliseconds}; by default
+// {bufferedReadBytes, stalledReadMilliseconds}; by default
 // as the worker chooses.
 function convertFiles(files, reading = {}) {
   if (files.length === 0) return;

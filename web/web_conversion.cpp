@@ -1,16 +1,19 @@
-// The converter as the browser's worker calls it: one page at a time, read
-// from memory the worker filled with the file the user gave, or from the
-// file itself through page_io.js; its bitmap handed back piece by piece
-// and its thumbnail made here for the worker to draw; and every text of the
-// report made here, by the same functions that make the windows' report.
+// The converter as the browser's worker calls it: one page at a time,
+// converted while the worker hands its file over piece by piece; its
+// bitmap handed back piece by piece and its thumbnail made here for the
+// worker to draw; and every text of the report made here, by the same
+// functions that make the windows' report.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "conversion/batch/drop_batch.h"
@@ -20,11 +23,8 @@
 #include "web/bitmap_picture.h"
 
 extern "C" {
-// page_io.js: the bytes of the page being converted, and where its bitmap
-// goes. A read returns the count of bytes copied, 0 at the end and -1 when
-// the browser cannot read the file; a store returns 0 when the bytes could
-// not be kept.
-int QuilletReadPage(double offset, std::uint8_t* into, std::size_t size);
+// page_io.js: where the bitmap goes. A store returns 0 when the bytes
+// could not be kept.
 int QuilletStoreBitmap(const std::uint8_t* bytes, std::size_t size);
 int QuilletRewriteBitmap(double offset, const std::uint8_t* bytes, std::size_t size);
 }
@@ -32,13 +32,40 @@ int QuilletRewriteBitmap(double offset, const std::uint8_t* bytes, std::size_t s
 namespace quillet {
 namespace {
 
-// A double holds every offset of a file below 2^53 bytes exactly, and
-// crosses into JavaScript as it is.
-class BrowserPage : public PageSource {
+// The page as the worker hands it over: the bytes that came and were not
+// read yet, then, once the file has given all, its end or a read error.
+// The converter reads all that came before it waits for more, so the next
+// piece always goes to the start of the memory, which grows only for a
+// larger piece than any before.
+class StreamedPage : public PageSource {
  public:
-  std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
-    return QuilletReadPage(static_cast<double>(offset), into.data(), into.size());
+  std::uint8_t* Room(std::size_t size) {
+    if (size > bytes_.size()) bytes_.resize(size);
+    return bytes_.data();
   }
+  void Arrived(std::size_t size) {
+    count_ = std::min(size, bytes_.size());
+    read_ = 0;
+  }
+  void End(bool failed) {
+    ended_ = true;
+    failed_ = failed;
+  }
+
+  std::ptrdiff_t ReadAt(std::uint64_t /*offset*/, std::span<std::uint8_t> into) override {
+    if (read_ == count_) return !ended_ ? kBytesToCome : failed_ ? -1 : 0;
+    const std::size_t taken = std::min(into.size(), count_ - read_);
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(read_), taken, into.begin());
+    read_ += taken;
+    return static_cast<std::ptrdiff_t>(taken);
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t count_ = 0;
+  std::size_t read_ = 0;
+  bool ended_ = false;
+  bool failed_ = false;
 };
 
 // Hands the bitmap to the worker in parts of kPartBytes: each becomes a
@@ -90,36 +117,6 @@ class BrowserBitmap : public RewritableOutput {
   std::uint64_t sent_ = 0;  // bytes handed to the worker before part_
 };
 
-// A page the worker read whole before it converts: one stream of the file
-// is much faster in a browser than reads of its parts one after the other.
-// The memory is kept for the next page, and grows only for a larger one.
-class HeldPage {
- public:
-  std::uint8_t* Hold(std::size_t size) {
-    if (size > capacity_) {
-      bytes_.reset();
-      capacity_ = 0;
-      bytes_.reset(new (std::nothrow) std::uint8_t[std::max<std::size_t>(size, 1)]);
-      if (!bytes_) return nullptr;
-      capacity_ = size;
-    }
-    size_ = size;
-    return bytes_.get();
-  }
-
-  std::span<const std::uint8_t> bytes() const { return {bytes_.get(), size_}; }
-
- private:
-  std::unique_ptr<std::uint8_t[]> bytes_;
-  std::size_t capacity_ = 0;
-  std::size_t size_ = 0;
-};
-
-HeldPage& Held() {
-  static HeldPage held;
-  return held;
-}
-
 // The picture of the latest page and its thumbnail, until the worker has
 // drawn it.
 std::unique_ptr<BitmapPicture>& Picture() {
@@ -145,20 +142,48 @@ const char* Hand(std::string text) {
   return Text().c_str();
 }
 
-bool Convert(const std::string& name, PageSource& page) {
-  const std::string output_name = OutputPathFor(name, OutputFormat::Bitmap);
-  Picture().reset();
-  Picture() = std::make_unique<BitmapPicture>();
-  BrowserBitmap bitmap(*Picture());
-  PageOutcome outcome = ConvertPage(page, bitmap);
-  if (outcome.kind == PageOutcome::Converted && !bitmap.Flush()) outcome = {PageOutcome::WriteFailed};
-  if (outcome.kind != PageOutcome::Converted) {
-    Picture().reset();
-    Text() = OutcomeMessage(outcome, name, output_name, "BMP-file");
-    return false;
+// The page being converted, from its first piece to its outcome.
+class Streamed {
+ public:
+  explicit Streamed(std::string name)
+      : name_(std::move(name)), bitmap_(*Picture()), conversion_(page_, bitmap_) {}
+
+  StreamedPage& page() { return page_; }
+
+  // Converts what came: 0 while more is to come; 1 when the bitmap is
+  // complete, 2 when there is none, with the page's line in Text().
+  int Continue() {
+    std::optional<PageOutcome> outcome = conversion_.Continue();
+    if (!outcome) return 0;
+    const std::string output_name = OutputPathFor(name_, OutputFormat::Bitmap);
+    if (outcome->kind == PageOutcome::Converted && !bitmap_.Flush()) outcome = {PageOutcome::WriteFailed};
+    if (outcome->kind != PageOutcome::Converted) {
+      Text() = OutcomeMessage(*outcome, name_, output_name, "BMP-file");
+      return 2;
+    }
+    Text() = ConvertedMessage(output_name);
+    return 1;
   }
-  Text() = ConvertedMessage(output_name);
-  return true;
+
+ private:
+  std::string name_;
+  StreamedPage page_;
+  BrowserBitmap bitmap_;
+  PageConversion conversion_;
+};
+
+std::unique_ptr<Streamed>& Current() {
+  static std::unique_ptr<Streamed> current;
+  return current;
+}
+
+// A page that failed for want of memory, or for no reason the converter
+// names, says so; its picture and its conversion are given up.
+int Failed(std::string_view message) {
+  Text() = message;
+  Current().reset();
+  Picture().reset();
+  return 2;
 }
 
 }  // namespace
@@ -188,32 +213,54 @@ EMSCRIPTEN_KEEPALIVE const char* QuilletCountLine(std::uint32_t converted, std::
   return Hand(CountLine(converted, total));
 }
 
-// Memory for a page of `size` bytes that the worker fills before it calls
-// QuilletConvertHeldPage; null when there is none to have.
-EMSCRIPTEN_KEEPALIVE std::uint8_t* QuilletHoldPage(double size) {
-  return Held().Hold(static_cast<std::size_t>(size));
+// Begins the conversion of the page named `name` (its path in the
+// messages), whose bytes the worker then hands over: 1, or 2 with the
+// page's line when there is no memory to begin with.
+EMSCRIPTEN_KEEPALIVE int QuilletStartPage(const char* name) {
+  try {
+    Current().reset();
+    Picture() = std::make_unique<BitmapPicture>();
+    Current() = std::make_unique<Streamed>(name);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    return Failed(kOutOfMemoryMessage);
+  }
 }
 
-// Converts the page that page_io.js reads into the bitmap it stores, or,
-// when `held` is not 0, the page last put into QuilletHoldPage's memory.
-// True when the bitmap is complete; QuilletMessage() then holds the page's
-// one line, as the windows show it, with `name` as the page's path, and
-// the QuilletPicture functions its picture.
-EMSCRIPTEN_KEEPALIVE int QuilletConvertPage(const char* name, int held) {
+// Where the worker puts the next `size` bytes of the page; null when
+// there is no memory for them, and the page has failed for that.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* QuilletPageRoom(double size) {
   try {
-    if (held != 0) {
-      MemoryPage page(Held().bytes());
-      return Convert(name, page) ? 1 : 0;
-    }
-    BrowserPage page;
-    return Convert(name, page) ? 1 : 0;
+    return Current()->page().Room(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc&) {
-    Text() = kOutOfMemoryMessage;
-  } catch (...) {
-    Text() = kUnexpectedFailureMessage;
+    Failed(kOutOfMemoryMessage);
+    return nullptr;
   }
-  Picture().reset();
-  return 0;
+}
+
+// The page's next `size` bytes are in the room, or, with `end` not 0, the
+// file has given all it has, or, with `failed` too, could not be read.
+// Then converts as far as they allow: 0 while more is to come; 1 when
+// the bitmap is complete, and QuilletMessage() holds the page's one line,
+// as the windows show it, and the QuilletPicture functions its picture; 2
+// when there is no bitmap, and QuilletMessage() says why.
+EMSCRIPTEN_KEEPALIVE int QuilletContinuePage(double size, int end, int failed) {
+  try {
+    Streamed& streamed = *Current();
+    if (end != 0) {
+      streamed.page().End(failed != 0);
+    } else {
+      streamed.page().Arrived(static_cast<std::size_t>(size));
+    }
+    const int outcome = streamed.Continue();
+    if (outcome != 0) Current().reset();
+    if (outcome == 2) Picture().reset();
+    return outcome;
+  } catch (const std::bad_alloc&) {
+    return Failed(kOutOfMemoryMessage);
+  } catch (...) {
+    return Failed(kUnexpectedFailureMessage);
+  }
 }
 
 EMSCRIPTEN_KEEPALIVE const char* QuilletMessage() { return Text().c_str(); }

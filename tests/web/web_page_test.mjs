@@ -278,17 +278,15 @@ describe('a picture larger than a thumbnail', () => {
 });
 
 describe('pages beyond the usual', () => {
-  // 1300 x 1300 Direct pixels of one digit each: 10 MB of text, read whole,
-  // or 4 MB at a time as a page beyond the bound is. A page read whole is
-  // read through the worker's buffer, and after a stalled read through the
-  // stream's own chunks from where the buffer stopped: at a byte that ends
-  // no read of the buffer, or wherever a timer of no time at all beats a
-  // read.
+  // 1300 x 1300 Direct pixels of one digit each: 10 MB of text, converted
+  // as it is read through the worker's buffers, and after a stalled read
+  // through the stream's own chunks from where the buffers stopped: at a
+  // byte that ends no read of them, or wherever a timer of no time at all
+  // beats a read.
   for (const {reading, options} of [
-    {reading: 'whole', options: undefined},
-    {reading: 'whole, 3 MB and 5 bytes through the buffer', options: {bufferedReadBytes: (3 << 20) + 5}},
-    {reading: 'whole, its buffered reads taken for stalled at once', options: {stalledReadMilliseconds: 0}},
-    {reading: 'in several windows', options: {wholePageBytes: 0}},
+    {reading: 'through the buffers', options: undefined},
+    {reading: '3 MB and 5 bytes through the buffers', options: {bufferedReadBytes: (3 << 20) + 5}},
+    {reading: 'with its buffered reads taken for stalled at once', options: {stalledReadMilliseconds: 0}},
   ]) {
     test(`a large page read ${reading} converts byte-identical to quillet-convert`, async () => {
       const folder = temporaryFolder('large');
@@ -314,9 +312,9 @@ describe('pages beyond the usual', () => {
 
   // A page changed on disk after it was chosen is one the browser no
   // longer reads.
-  for (const {reading, wholePageBytes} of [
-    {reading: 'whole', wholePageBytes: 64 << 20},
-    {reading: 'in windows', wholePageBytes: 0},
+  for (const {reading, options} of [
+    {reading: 'through the buffers', options: {}},
+    {reading: 'in the stream\'s own chunks', options: {bufferedReadBytes: 0}},
   ]) {
     test(`a page the browser cannot read ${reading} gets the error of a page that cannot be read`, async () => {
       const folder = temporaryFolder('changed');
@@ -329,7 +327,7 @@ describe('pages beyond the usual', () => {
         // and refuses to read the file once the size is another.
         assert.equal(await input.evaluate((element) => element.files[0].size), patternPage(4, 4).length);
         writeFileSync(path, patternPage(8, 8));
-        await convertChosen(page, input, {wholePageBytes});
+        await convertChosen(page, input, options);
         const message = await page.$eval('.card.failure .message', (element) => element.textContent);
         assert.match(message, /^Error: Couldn't read HTML-file: .*changed\.html/);
         assert.match(await logText(page), /Converted 0 of 1 files/);
