@@ -7,7 +7,7 @@
 //    no picture it may show where the unpadded bitmap has one;
 //  - the same page behind empty lines, read in short pieces and in small
 //    chunks, so that it crosses the seam between two chunks many times,
-//    ends the same way.
+//    and for half the pages arriving while it converts, ends the same way.
 // A broken promise aborts, which libFuzzer keeps as a crash.
 #include <cstddef>
 #include <cstdint>
@@ -95,6 +95,15 @@ void CheckAgainstModel(std::span<const std::uint8_t> bytes, const PageOutcome& o
   if (outcome.kind == PageOutcome::OverlongLine) Require(outcome.detail >= 1, "an overlong line has a number");
 }
 
+// A page that arrives while it converts goes on each time it waited.
+PageOutcome Convert(ShiftedPage& page, CappedOutput& bitmap, const ReadOptions& options, bool arriving) {
+  if (!arriving) return ConvertPage(page, bitmap, BitmapLayout::Standard, options);
+  PageConversion conversion(page, bitmap, options);
+  for (;;) {
+    if (const std::optional<PageOutcome> outcome = conversion.Continue()) return *outcome;
+  }
+}
+
 void CheckShifted(std::span<const std::uint8_t> bytes, const PageOutcome& outcome, Workspace& workspace) {
   const std::uint64_t fingerprint = Fingerprint(bytes);
   const std::size_t chunk = PageChunks::kMargin * (1 + fingerprint % kSmallChunkBlocks);
@@ -110,10 +119,10 @@ void CheckShifted(std::span<const std::uint8_t> bytes, const PageOutcome& outcom
   constexpr BlockMarking kMarkings[] = {BlockMarking::AsTheProcessorAllows, BlockMarking::ThirtyTwoBytesAtATime,
                                         BlockMarking::SixteenBytesAtATime, BlockMarking::SixteenBytesAtATime};
   const ReadOptions options{chunk, kWays[(fingerprint >> 20) & 3], kMarkings[(fingerprint >> 22) & 3]};
-  workspace.small_chunks_page.Show(bytes, blank_lines, read_limit);
+  const bool arriving = (fingerprint >> 24) & 1;
+  workspace.small_chunks_page.Show(bytes, blank_lines, read_limit, arriving);
   workspace.shifted_bitmap.Clear();
-  const PageOutcome moved =
-      ConvertPage(workspace.small_chunks_page, workspace.shifted_bitmap, BitmapLayout::Standard, options);
+  const PageOutcome moved = Convert(workspace.small_chunks_page, workspace.shifted_bitmap, options, arriving);
   Require(moved.kind == outcome.kind, "empty lines before a page change nothing");
   // A refused page's bytes are no bitmap, and no caller keeps them.
   Require(outcome.kind != PageOutcome::Converted || workspace.shifted_bitmap.bytes() == workspace.bitmap.bytes(),

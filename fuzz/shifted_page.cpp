@@ -6,10 +6,13 @@
 
 namespace quillet::fuzz {
 
-void ShiftedPage::Show(std::span<const std::uint8_t> bytes, std::uint64_t blank_lines, std::size_t read_limit) {
+void ShiftedPage::Show(std::span<const std::uint8_t> bytes, std::uint64_t blank_lines, std::size_t read_limit,
+                       bool arriving) {
   bytes_ = bytes;
   blank_lines_ = blank_lines;
   read_limit_ = read_limit;
+  arriving_ = arriving;
+  bytes_came_ = false;
 }
 
 void ShiftedPage::ShowWhole(std::span<const std::uint8_t> bytes) {
@@ -17,6 +20,10 @@ void ShiftedPage::ShowWhole(std::span<const std::uint8_t> bytes) {
 }
 
 std::ptrdiff_t ShiftedPage::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
+  if (arriving_) {
+    bytes_came_ = !bytes_came_;
+    if (!bytes_came_) return kBytesToCome;
+  }
   into = into.first(std::min(into.size(), read_limit_));
   std::size_t served = 0;
   if (offset < blank_lines_) {

@@ -5,8 +5,9 @@
 // page itself. Read in small chunks (ReadOptions), a page of a few lines
 // crosses the seam between two chunks many times, and the padding moves
 // those seams to every place in the page; the short reads make every
-// chunk take many reads. One ShiftedPage serves page after page, keeping
-// its buffers.
+// chunk take many reads. A page may also arrive as in a browser: every
+// other read finds its next bytes still to come. One ShiftedPage serves
+// page after page, keeping its buffers.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +20,10 @@ namespace quillet::fuzz {
 
 class ShiftedPage : public PageSource {
  public:
-  // The next page to serve, from its start.
-  void Show(std::span<const std::uint8_t> bytes, std::uint64_t blank_lines, std::size_t read_limit);
+  // The next page to serve, from its start; `arriving`, a read with bytes
+  // follows each read that finds them still to come.
+  void Show(std::span<const std::uint8_t> bytes, std::uint64_t blank_lines, std::size_t read_limit,
+            bool arriving = false);
 
   // The page as a file shows it: from the start, in reads as long as asked.
   void ShowWhole(std::span<const std::uint8_t> bytes);
@@ -31,6 +34,8 @@ class ShiftedPage : public PageSource {
   std::span<const std::uint8_t> bytes_;
   std::uint64_t blank_lines_ = 0;
   std::size_t read_limit_ = 0;
+  bool arriving_ = false;
+  bool bytes_came_ = false;  // at the read before
 };
 
 }  // namespace quillet::fuzz
