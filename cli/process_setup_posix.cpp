@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "conversion/batch/conversions_ahead.h"
 #include "conversion/files/posix/temporary_files_posix.h"
 
 namespace quillet {
@@ -17,9 +18,10 @@ namespace {
 
 // A conversion holds its page, its output and the output's folder open,
 // opens the page's folder on the way, and a PNG holds a file of spilled
-// rows and its folder too; and a job may have a conversion waiting for the
+// rows and its folder too; and a job may have conversions waiting for the
 // disk while its next one computes.
-constexpr rlim_t kDescriptorsPerJob = 2 * 6;
+constexpr rlim_t kDescriptorsPerConversion = 6;
+constexpr rlim_t kDescriptorsPerJob = (1 + ConversionsAhead::kDiskWaitsPerJob) * kDescriptorsPerConversion;
 // Standard input, output and error, and what the C library and the
 // threads may hold.
 constexpr rlim_t kDescriptorsOfTheProcess = 16;

@@ -20,7 +20,7 @@ ConversionsAhead::ConversionsAhead(std::vector<std::string> pages, OutputFormat 
     waits_turn_.assign(pages_.size(), true);
   }
   computing_limit_ = jobs;
-  const std::size_t waiting_threads = durability_ == Durability::Synced ? jobs : 0;
+  const std::size_t waiting_threads = durability_ == Durability::Synced ? std::size_t{jobs} * kDiskWaitsPerJob : 0;
   const std::size_t threads = std::min<std::size_t>(std::size_t{jobs} + waiting_threads, pages_.size());
   try {
     while (threads_.size() < threads) threads_.emplace_back([this] { Work(); });

@@ -23,11 +23,16 @@ struct ConversionResult {
 
 class ConversionsAhead {
  public:
+  // A synced output's commit waits for the disk and computes nothing, so a
+  // batch of synced outputs has this many threads more per job, whose
+  // pages wait for the disk while the next ones compute. A file system
+  // commits the syncs that come together in one go: the more of them wait
+  // side by side, the fewer commits the disk makes for the batch.
+  static constexpr unsigned kDiskWaitsPerJob = 4;
+
   // Starts converting `pages`, in their order, with up to `jobs` of them
-  // computing at once. A synced output's commit waits for the disk and
-  // computes nothing, so a batch of synced outputs has up to as many
-  // threads again, whose pages wait for the disk while the next ones
-  // compute. A page that reads or writes what an earlier page writes or
+  // computing at once, and for synced outputs up to kDiskWaitsPerJob times
+  // as many more waiting for the disk. A page that reads or writes what an earlier page writes or
   // reads waits until every page before it is done (batch_places.h).
   // With one job or one page, or when no thread can be started, each page
   // is converted only when it is taken, on the taking thread.
