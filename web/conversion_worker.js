@@ -7,11 +7,13 @@
 // while the browser reads on: read through a buffer of the worker's own,
 // this many bytes at a time, in Chromium about twice as fast as the
 // stream's own chunks. The next read is asked for before the converter
-// takes the bytes of the last, so that the two go on side by side. Now and
+// takes the bytes of the last, so that the two go on side by side; reads
+// of 512 KB kept them going side by side better than reads of 1 MB or
+// 4 MB, and reads of 64 KB cost more than they saved. Now and
 // then one of those reads never ends: a read that has not ended after
 // kStalledReadMilliseconds is given up, and the rest of the page comes
 // through the stream's own chunks, which do not stall.
-const kStreamBytes = 1 << 20;
+const kStreamBytes = 512 << 10;
 const kStalledReadMilliseconds = 250;
 
 // `read`'s result, or null when it has not come within `milliseconds`.
