@@ -52,15 +52,20 @@ class StreamedPage : public PageSource {
     failed_ = failed;
   }
 
-  std::ptrdiff_t ReadAt(std::uint64_t /*offset*/, std::span<std::uint8_t> into) override {
+  // The converter reads the page from its start to its end, never twice:
+  // a read anywhere else would get other bytes, and fails instead.
+  std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
+    if (offset != next_offset_) return -1;
     if (read_ == count_) return !ended_ ? kBytesToCome : failed_ ? -1 : 0;
     const std::size_t taken = std::min(into.size(), count_ - read_);
     std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(read_), taken, into.begin());
     read_ += taken;
+    next_offset_ += taken;
     return static_cast<std::ptrdiff_t>(taken);
   }
 
  private:
+  std::uint64_t next_offset_ = 0;
   std::vector<std::uint8_t> bytes_;
   std::size_t count_ = 0;
   std::size_t read_ = 0;
@@ -230,6 +235,10 @@ EMSCRIPTEN_KEEPALIVE int QuilletStartPage(const char* name) {
 // Where the worker puts the next `size` bytes of the page; null when
 // there is no memory for them, and the page has failed for that.
 EMSCRIPTEN_KEEPALIVE std::uint8_t* QuilletPageRoom(double size) {
+  if (!Current()) {
+    Failed(kUnexpectedFailureMessage);
+    return nullptr;
+  }
   try {
     return Current()->page().Room(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc&) {
@@ -245,6 +254,7 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* QuilletPageRoom(double size) {
 // as the windows show it, and the QuilletPicture functions its picture; 2
 // when there is no bitmap, and QuilletMessage() says why.
 EMSCRIPTEN_KEEPALIVE int QuilletContinuePage(double size, int end, int failed) {
+  if (!Current()) return Failed(kUnexpectedFailureMessage);
   try {
     Streamed& streamed = *Current();
     if (end != 0) {
