@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/batch/conversions_ahead.h"
 #include "conversion/page/capture_page.h"
 #include "conversion/html_file_conversion.h"
 #include "conversion/pixels/chroma_writer.h"
@@ -98,6 +99,47 @@ TEST(HugePages, APngOfNoiseConvertsInBoundedMemory) {
   std::printf("noise page as PNG: %llu pixel bytes, peak RSS %ld KB\n",
               static_cast<unsigned long long>(repeats * 256 * 1024), run.peak_rss_kb);
   EXPECT_LT(run.peak_rss_kb, kMemoryCeilingKb);
+}
+
+// A batch of synced outputs has more threads than jobs, whose pages wait
+// for the disk, but no more pictures compute at once than it has jobs:
+// each PNG computing holds 16 MB of rows, and a job's memory must not grow
+// with the threads that wait. Each page is a packed Grey8 page of runs of
+// 257 pixels, 24 MB of picture from 330 KB of page.
+TEST(HugePages, ABatchOfLargePngsComputesNoMorePicturesAtOnceThanItHasJobs) {
+  if (testing::kAddressSanitizer) GTEST_SKIP() << kAsanMemory;
+  constexpr unsigned kJobs = 2;
+  constexpr std::uint32_t kWidth = 2048;
+  constexpr std::uint32_t kHeight = 4096;
+  testing::TempDir dir;
+  std::string runs;
+  for (std::uint32_t run = 0; run < kWidth * kHeight / 257 + 1; ++run) {
+    const std::string grey = std::to_string(run % 251) + "\n";
+    runs += grey + grey + "255\n";
+  }
+  std::vector<std::string> pages;
+  for (int i = 0; i < 12; ++i) {
+    pages.push_back(dir.File("page" + std::to_string(i) + ".html"));
+    testing::WriteFileBytes(pages.back(),
+                            testing::PageText(kWidth, kHeight, testing::FormatByte(ColourMode::Grey8, true), {}) + runs);
+  }
+
+  const testing::ChildRun run = testing::RunInChild([&](std::string& report) {
+    ConversionsAhead batch(pages, OutputFormat::Png, kJobs);
+    int failures = 0;
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+      const ConversionResult result = batch.Take(page);
+      if (!result.converted) report += result.message + "\n";
+      failures += result.converted ? 0 : 1;
+    }
+    return failures;
+  });
+
+  ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
+  EXPECT_EQ(run.exit_code, 0) << run.report;
+  std::printf("%zu PNGs of %u x %u at %u jobs: peak RSS %ld KB\n", pages.size(), kWidth, kHeight, kJobs,
+              run.peak_rss_kb);
+  EXPECT_LT(run.peak_rss_kb, kJobs * kMemoryCeilingKb);
 }
 
 // Single digits, 0 to 9, changing from one value to the next: nearly
