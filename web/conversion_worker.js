@@ -146,7 +146,7 @@ const coreReady = QuilletCore().then((core) => ({
   // Taken while the core is sound: should it ever stop, every later page
   // still gets a line of its own.
   unexpectedFailure: core.cwrap('QuilletUnexpectedFailureMessage', 'string', [])(),
-}));
+})).then(warmUp);
 
 // One page: {converted, message, bitmap, and thumbnailOfBitmap's fields}.
 async function convertFile(quillet, file, {thumbnailBounds, ...reading}) {
