@@ -35,7 +35,7 @@ async function readThroughBuffers(file, take, {bufferedReadBytes, stalledReadMil
   let spare = new ArrayBuffer(kStreamBytes);
   let filled = 0;
   try {
-    let reading = filled < end ? readInto(new ArrayBuffer(kStreamBytes), filled) : null;
+    let reading = end > 0 ? readInto(new ArrayBuffer(kStreamBytes), 0) : null;
     while (reading !== null) {
       const result = await unlessStalled(reading, stalledReadMilliseconds);
       if (result === null || result.done) break;
@@ -68,20 +68,27 @@ async function readChunks(blob, take) {
 // Converts `file` as it is read: the converter's outcome, 1 when the
 // bitmap is complete and 2 when there is none (QuilletContinuePage in
 // web_conversion.cpp). A file the browser cannot read, or stops reading,
-// is a page that cannot be read.
+// is a page that cannot be read; a converter that stops is not that, and
+// its error goes on to the batch, which reports it as unexpected.
 async function convertAsRead(quillet, file, reading) {
   if (quillet.startPage(file.name) !== 1) return 2;
   let outcome = 0;
+  let converterError = null;
   const take = (bytes) => {
-    for (let at = 0; at < bytes.length && outcome === 0; at += kStreamBytes) {
-      const size = Math.min(bytes.length - at, kStreamBytes);
-      const into = quillet.pageRoom(size);
-      if (into === 0) {
-        outcome = 2;
-        break;
+    try {
+      for (let at = 0; at < bytes.length && outcome === 0; at += kStreamBytes) {
+        const size = Math.min(bytes.length - at, kStreamBytes);
+        const into = quillet.pageRoom(size);
+        if (into === 0) {
+          outcome = 2;
+          break;
+        }
+        quillet.core.HEAPU8.set(bytes.subarray(at, at + size), into);
+        outcome = quillet.continuePage(size, 0, 0);
       }
-      quillet.core.HEAPU8.set(bytes.subarray(at, at + size), into);
-      outcome = quillet.continuePage(size, 0, 0);
+    } catch (error) {
+      converterError = error;
+      throw error;
     }
     return outcome === 0;
   };
@@ -90,6 +97,7 @@ async function convertAsRead(quillet, file, reading) {
     const filled = await readThroughBuffers(file, take, reading);
     if (outcome === 0 && filled < file.size) await readChunks(file.slice(filled), take);
   } catch (error) {
+    if (error === converterError) throw error;
     failed = 1;
   }
   return outcome !== 0 ? outcome : quillet.continuePage(0, 1, failed);

@@ -32,8 +32,9 @@ class ConversionsAhead {
 
   // Starts converting `pages`, in their order, with up to `jobs` of them
   // computing at once, and for synced outputs up to kDiskWaitsPerJob times
-  // as many more waiting for the disk. A page that reads or writes what an earlier page writes or
-  // reads waits until every page before it is done (batch_places.h).
+  // as many more waiting for the disk. A page that reads or writes what an
+  // earlier page writes or reads waits until every page before it is done
+  // (batch_places.h).
   // With one job or one page, or when no thread can be started, each page
   // is converted only when it is taken, on the taking thread.
   ConversionsAhead(std::vector<std::string> pages, OutputFormat format, unsigned jobs,
