@@ -12,6 +12,7 @@ set(QUILLET_PORTABLE_CONVERSION_TESTS
   ${portable}/conversion/standard_bitmap_test.cpp
   ${portable}/conversion/drop_batch_test.cpp
   ${portable}/conversion/report_text_test.cpp
+  ${portable}/conversion/thread_buffers_test.cpp
 )
 set(QUILLET_PORTABLE_PARALLEL_TESTS ${portable}/conversion/parallel_conversion_test.cpp)
 # Replaces the global allocator to make allocations fail on demand, so it

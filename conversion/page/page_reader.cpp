@@ -8,10 +8,10 @@
 #include <optional>
 #include <vector>
 
+#include "conversion/memory/thread_buffers.h"
 #include "conversion/page/line_blocks.h"
 #include "conversion/page/compressed_values.h"
 #include "conversion/page/little_endian.h"
-#include "conversion/page/reading_buffers.h"
 #include "conversion/page/shuffled_values.h"
 #include "conversion/page/wide_block_marks.h"
 
@@ -207,15 +207,13 @@ class LineLengthCheck {
 class PageScan {
  public:
   PageScan(PageSource& source, const ReadOptions& options)
-      : chunks_(source, buffers_.get().text, options.chunk_size),
-        values_(buffers_.get().values),
+      : chunks_(source, options.chunk_size),
+        // A value takes at least two bytes: its character and its line
+        // feed; a line begun in the last piece may add one. The ways of
+        // reading plain lines store whole registers beyond the last value.
+        values_(ThreadBuffer::Values, chunks_.chunk_size() / 2 + 2 * kBlockBytes),
         plain_path_(PlainPathFor(options.plain_lines)),
-        width_(WidthFor(options.block_marking)) {
-    // A value takes at least two bytes: its character and its line feed;
-    // a line begun in the last piece may add one. The ways of reading
-    // plain lines store whole registers beyond the last value.
-    values_.resize(chunks_.chunk_size() / 2 + 2 * kBlockBytes);
-  }
+        width_(WidthFor(options.block_marking)) {}
 
   // Calls on_values(span) with the values of each piece of the page, in
   // page order, until the page ends or a line proves too long; or until
@@ -304,9 +302,8 @@ class PageScan {
     return BlockValues(text, block, feeds, line_start_, out, empty_lines_);
   }
 
-  BorrowedReadingBuffers buffers_;
   PageChunks chunks_;
-  std::vector<std::uint8_t>& values_;
+  BorrowedBuffer values_;
   const PlainPath plain_path_;
   const Width width_;
   PageReading reading_;

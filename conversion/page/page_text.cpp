@@ -21,11 +21,12 @@ std::size_t WholeMargins(std::size_t size) {
 
 }  // namespace
 
-// The buffer is kept from the last reading: only the margin before the
+// The buffer may hold an earlier page: only the margin before the
 // first piece must be cleared, for it holds no page bytes.
-PageChunks::PageChunks(PageSource& source, std::vector<std::uint8_t>& buffer, std::size_t chunk_size)
-    : source_(source), chunk_size_(WholeMargins(chunk_size)), buffer_(buffer) {
-  buffer_.resize(chunk_size_ + 3 * kMargin);
+PageChunks::PageChunks(PageSource& source, std::size_t chunk_size)
+    : source_(source),
+      chunk_size_(WholeMargins(chunk_size)),
+      buffer_(ThreadBuffer::PageText, chunk_size_ + 3 * kMargin) {
   std::memset(buffer_.data(), 0, kMargin);
 }
 

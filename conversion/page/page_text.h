@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/memory/thread_buffers.h"
+
 namespace quillet {
 
 // Where a page's bytes come from: a file, or memory in tests.
@@ -60,9 +62,9 @@ class PageChunks {
 
   // Pieces of `chunk_size` bytes, rounded up to a whole number of kMargin
   // bytes and at most kChunkSize: smaller chunks only let tests put many
-  // seams into a short page. The pieces lie in `buffer`, which may hold
-  // anything from an earlier page.
-  PageChunks(PageSource& source, std::vector<std::uint8_t>& buffer, std::size_t chunk_size = kChunkSize);
+  // seams into a short page. The pieces lie in the thread's buffer for
+  // page text, which may hold anything from an earlier page.
+  explicit PageChunks(PageSource& source, std::size_t chunk_size = kChunkSize);
   // The next piece, or false at the end of the page or while its next
   // bytes are still to come; asked again then, it goes on reading.
   bool Next(PagePiece& piece);
@@ -77,7 +79,7 @@ class PageChunks {
 
   PageSource& source_;
   const std::size_t chunk_size_;
-  std::vector<std::uint8_t>& buffer_;  // margin, chunk, margin, margin
+  BorrowedBuffer buffer_;  // margin, chunk, margin, margin
   std::size_t filled_ = 0;  // page bytes from the chunk start on
   std::uint64_t offset_ = 0;  // of the next byte to read from the source
   bool ended_ = false;

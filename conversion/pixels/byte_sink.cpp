@@ -6,14 +6,14 @@ namespace quillet {
 
 ByteSink::ByteSink(ByteOutput& output, std::size_t buffer_size)
     : output_(output),
-      buffer_(new std::uint8_t[std::max<std::size_t>(buffer_size, 16)]),
-      next_(buffer_.get()),
-      end_(buffer_.get() + std::max<std::size_t>(buffer_size, 16)) {}
+      buffer_(ThreadBuffer::Sink, std::max<std::size_t>(buffer_size, 16)),
+      next_(buffer_.data()),
+      end_(buffer_.data() + buffer_.size()) {}
 
 void ByteSink::Drain() {
-  std::span<const std::uint8_t> pending(buffer_.get(), static_cast<std::size_t>(next_ - buffer_.get()));
+  std::span<const std::uint8_t> pending(buffer_.data(), static_cast<std::size_t>(next_ - buffer_.data()));
   if (!failed_ && !pending.empty() && !output_.Store(pending)) failed_ = true;
-  next_ = buffer_.get();
+  next_ = buffer_.data();
 }
 
 void ByteSink::Put(std::span<const std::uint8_t> bytes) {

@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <span>
+
+#include "conversion/memory/thread_buffers.h"
 
 namespace quillet {
 
@@ -29,6 +30,8 @@ class RewritableOutput : public ByteOutput {
   virtual bool Rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
 };
 
+// The buffer is the thread's (thread_buffers.h) when no other sink on the
+// thread holds it.
 class ByteSink {
  public:
   explicit ByteSink(ByteOutput& output, std::size_t buffer_size = 64 * 1024);
@@ -64,7 +67,7 @@ class ByteSink {
   void Drain();
 
   ByteOutput& output_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  BorrowedBuffer buffer_;
   std::uint8_t* next_;
   std::uint8_t* end_;
   bool failed_ = false;

@@ -1,5 +1,7 @@
 #include "conversion/png/band_memory.h"
 
+#include "conversion/memory/large_page_block.h"
+
 #include <mutex>
 #include <new>
 #include <tuple>
@@ -16,7 +18,7 @@ namespace {
 // on Windows each picture gives its block back.
 struct GivenBack {
   std::pair<std::uint8_t*, std::size_t> Take(std::size_t) { return {nullptr, 0}; }
-  void Give(std::uint8_t* block, std::size_t size) { UnmapBandBlock(block, size); }
+  void Give(std::uint8_t* block, std::size_t size) { UnmapLargePageBlock(block, size); }
   void GiveBackAll() {}
 };
 GivenBack kept_block;
@@ -46,12 +48,12 @@ class KeptBlocks {
     try {
       blocks_.emplace_back(block, size);
     } catch (const std::bad_alloc&) {
-      UnmapBandBlock(block, size);
+      UnmapLargePageBlock(block, size);
     }
   }
   void GiveBackAll() {
     std::lock_guard lock(mutex_);
-    for (const auto& [block, size] : blocks_) UnmapBandBlock(block, size);
+    for (const auto& [block, size] : blocks_) UnmapLargePageBlock(block, size);
     blocks_.clear();
   }
 
@@ -77,7 +79,7 @@ void BandMemory::Reserve(std::size_t bytes) {
   std::tie(block_, size_) = kept_block.Take(bytes);
   if (block_ != nullptr) return;
   std::size_t mapped = bytes;
-  block_ = MapBandBlock(mapped);
+  block_ = MapLargePageBlock(mapped);
   if (block_ == nullptr) throw std::bad_alloc();
   size_ = mapped;
 }

@@ -41,9 +41,4 @@ class BandMemory {
 // kept.
 void GiveBackKeptBandBlocks();
 
-// Blocks as each system maps them: MapBandBlock rounds `bytes` up to the
-// size it mapped, or returns null.
-std::uint8_t* MapBandBlock(std::size_t& bytes);
-void UnmapBandBlock(std::uint8_t* block, std::size_t bytes);
-
 }  // namespace quillet

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "conversion/memory/thread_buffers.h"
 #include "conversion/page/capture_page.h"
 #include "conversion/html_file_conversion.h"
 #include "tests/support/capture_pages.h"
@@ -34,6 +35,10 @@ namespace quillet {
 namespace {
 
 TEST(MemoryFailure, EndsInAMessageAndLosesNothing) {
+  // The buffers this thread keeps are all lent out, so that the
+  // conversion's come from the allocator, which fails them.
+  const BorrowedBuffer text(ThreadBuffer::PageText, 1), values(ThreadBuffer::Values, 1);
+  const BorrowedBuffer pixels(ThreadBuffer::Sink, 1), file_bytes(ThreadBuffer::Sink, 1);
   for (std::size_t threshold : {std::size_t{64} << 10, std::size_t{4096}, std::size_t{1}}) {
     SCOPED_TRACE(threshold);
     testing::TempDir dir;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "conversion/png/band_memory.h"
+#include "conversion/memory/large_page_block.h"
 
 namespace quillet {
 
@@ -16,7 +16,7 @@ constexpr std::size_t kLargePage = 2 << 20;
 
 // Maps a large page more than asked, and gives back the ends that keep the
 // block from starting and ending on a large page.
-std::uint8_t* MapBandBlock(std::size_t& bytes) {
+std::uint8_t* MapLargePageBlock(std::size_t& bytes) {
   bytes = (bytes + kLargePage - 1) / kLargePage * kLargePage;
   const std::size_t mapped = bytes + kLargePage;
   void* const start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -32,6 +32,6 @@ std::uint8_t* MapBandBlock(std::size_t& bytes) {
   return reinterpret_cast<std::uint8_t*>(aligned);
 }
 
-void UnmapBandBlock(std::uint8_t* block, std::size_t bytes) { munmap(block, bytes); }
+void UnmapLargePageBlock(std::uint8_t* block, std::size_t bytes) { munmap(block, bytes); }
 
 }  // namespace quillet
