@@ -18,6 +18,9 @@ constexpr std::uint8_t kZlibHeader[] = {0x78, 0x01};
 IdatStream::IdatStream(ByteOutput& png) : png_(png) {}
 
 bool IdatStream::Open() {
+  // It holds what is left of a chunk and the blocks of one Put: reserved
+  // for two chunks, it is seldom copied as it grows.
+  deflater_.output().reserve(2 * kIdatChunkBytes);
   deflater_.output().assign(std::begin(kZlibHeader), std::end(kZlibHeader));
   return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 #include "conversion/png/huffman_code.h"
 
@@ -139,7 +140,12 @@ BitCursor WriteSymbols(const std::uint8_t* literals, std::size_t literal_count, 
 
 }  // namespace
 
-RunDeflater::RunDeflater() : literals_(kBlockSymbols), runs_(kBlockSymbols), block_(kMostBlockBytes) {}
+// Left as they are: a block writes each byte before it reads it, and
+// fresh memory that is never written is never mapped in.
+RunDeflater::RunDeflater()
+    : literals_(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSymbols)),
+      runs_(std::make_unique_for_overwrite<Run[]>(kBlockSymbols)),
+      block_(std::make_unique_for_overwrite<std::uint8_t[]>(kMostBlockBytes)) {}
 
 // Literals go straight in; a byte equal to the one before starts a run,
 // measured eight bytes at a time, which ends at the first other byte.
@@ -181,7 +187,7 @@ std::size_t RunDeflater::Literals(const std::uint8_t* data, std::size_t size, st
   if (repeats_ > 0 || at == 0) return at;
   // The counts are kept in locals: as members, each would be stored and
   // loaded again around every copy of bytes, which may write anywhere.
-  std::uint8_t* const literal_bytes = literals_.data();
+  std::uint8_t* const literal_bytes = literals_.get();
   std::size_t literal_count = literal_count_;
   const std::size_t runs = run_count_;
   // The last symbol of a block goes through Symbol, which writes the block.
@@ -280,13 +286,13 @@ void RunDeflater::WriteBlock(bool last) {
     symbol_codes.bits[256 + count - kShortestRun] = codes[code.symbol] | (std::uint32_t{code.extra} << length);
     symbol_codes.lengths[256 + count - kShortestRun] = static_cast<std::uint8_t>(length + code.extra_bits + 1u);
   }
-  BitCursor cursor{bit_buffer_, bit_count_, block_.data() + block_bytes_};
-  cursor = WriteSymbols(literals_.data(), literal_count_, runs_.data(), run_count_, symbol_codes, cursor);
+  BitCursor cursor{bit_buffer_, bit_count_, block_.get() + block_bytes_};
+  cursor = WriteSymbols(literals_.get(), literal_count_, runs_.get(), run_count_, symbol_codes, cursor);
   bit_buffer_ = cursor.buffer;
   bit_count_ = cursor.buffered;
-  block_bytes_ = static_cast<std::size_t>(cursor.out - block_.data());
+  block_bytes_ = static_cast<std::size_t>(cursor.out - block_.get());
   Bits(codes[kEndOfBlock], lengths[kEndOfBlock]);
-  output_.insert(output_.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(block_bytes_));
+  output_.insert(output_.end(), block_.get(), block_.get() + block_bytes_);
   literal_count_ = 0;
   run_count_ = 0;
   counts_.fill(0);
@@ -348,7 +354,7 @@ void RunDeflater::WriteCodeLengths(std::span<const std::uint8_t> lengths) {
 void RunDeflater::Bits(std::uint64_t bits, unsigned count) {
   bit_buffer_ |= bits << bit_count_;
   bit_count_ += count;
-  std::memcpy(block_.data() + block_bytes_, &bit_buffer_, sizeof bit_buffer_);
+  std::memcpy(block_.get() + block_bytes_, &bit_buffer_, sizeof bit_buffer_);
   const unsigned whole_bytes = bit_count_ / 8;
   block_bytes_ += whole_bytes;
   bit_buffer_ >>= 8 * whole_bytes;

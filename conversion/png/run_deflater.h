@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -51,9 +52,9 @@ class RunDeflater {
   // A block's symbols: its literal bytes, in order, and its runs. Kept
   // apart, the literals are copied eight at a time and their codes written
   // three at a time.
-  std::vector<std::uint8_t> literals_;
+  std::unique_ptr<std::uint8_t[]> literals_;
   std::size_t literal_count_ = 0;
-  std::vector<Run> runs_;
+  std::unique_ptr<Run[]> runs_;
   std::size_t run_count_ = 0;
   std::array<std::uint32_t, 286> counts_{};
   bool any_byte_ = false;
@@ -63,7 +64,7 @@ class RunDeflater {
   std::vector<std::uint8_t> output_;
   // A block's bits go into block_ whole 32-bit words at a time; those of
   // the last word wait in bit_buffer_.
-  std::vector<std::uint8_t> block_;
+  std::unique_ptr<std::uint8_t[]> block_;
   std::size_t block_bytes_ = 0;
   std::uint64_t bit_buffer_ = 0;
   unsigned bit_count_ = 0;
