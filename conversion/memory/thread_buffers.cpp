@@ -13,7 +13,7 @@ namespace quillet {
 
 namespace {
 
-// The thread's buffers: a chunk of text with its margins, the values of a
+// The buffers of a set: a chunk of text with its margins, the values of a
 // chunk, and two for bitmap bytes (the pixel writers' and the file's),
 // side by side in this order.
 struct Slot {
