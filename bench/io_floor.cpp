@@ -7,18 +7,22 @@
 // a name, its header rewritten in place, its data synced, then linked in
 // (through a hidden name and a rename when a file is there already), and
 // the folder synced. With --no-sync, as quillet-convert --no-sync, nothing
-// is synced. A converter can only come near this, never under it.
+// is synced. The chunks it reads and writes through lie in one block of
+// large pages, as quillet-convert's buffers do. A converter can only come
+// near this, never under it.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "conversion/memory/large_page_block.h"
 
 namespace {
 
@@ -32,8 +36,7 @@ bool Fail(const char* what) {
 }
 
 // Reads the whole page and adds up its bytes, so that each one is touched.
-bool ReadEveryByte(int page, std::uint64_t& sum) {
-  std::vector<std::uint8_t> chunk(kReadChunk);
+bool ReadEveryByte(int page, std::span<std::uint8_t> chunk, std::uint64_t& sum) {
   for (off_t offset = 0;;) {
     const ssize_t got = ::pread(page, chunk.data(), chunk.size(), offset);
     if (got < 0) return Fail("read");
@@ -43,8 +46,8 @@ bool ReadEveryByte(int page, std::uint64_t& sum) {
   }
 }
 
-bool WriteOutput(int output, std::uint64_t bytes, std::uint8_t fill) {
-  const std::vector<std::uint8_t> chunk(kWriteChunk, fill);
+bool WriteOutput(int output, std::span<std::uint8_t> chunk, std::uint64_t bytes, std::uint8_t fill) {
+  std::memset(chunk.data(), fill, chunk.size());
   for (std::uint64_t left = bytes; left > 0;) {
     const std::size_t now = left < kWriteChunk ? static_cast<std::size_t>(left) : kWriteChunk;
     if (::write(output, chunk.data(), now) != static_cast<ssize_t>(now)) return Fail("write");
@@ -91,8 +94,13 @@ int main(int argc, char** argv) {
   const int output = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (output < 0) return Fail("create the output"), 1;
 
+  std::size_t block_bytes = kReadChunk + kWriteChunk;
+  std::uint8_t* const block = quillet::MapLargePageBlock(block_bytes);
+  if (block == nullptr) return Fail("map the buffers"), 1;
+  const std::span<std::uint8_t> read_chunk(block, kReadChunk), write_chunk(block + kReadChunk, kWriteChunk);
   std::uint64_t sum = 0;
-  const bool done = ReadEveryByte(page, sum) && WriteOutput(output, bytes, static_cast<std::uint8_t>(sum)) &&
+  const bool done = ReadEveryByte(page, read_chunk, sum) &&
+                    WriteOutput(output, write_chunk, bytes, static_cast<std::uint8_t>(sum)) &&
                     (!sync || ::fdatasync(output) == 0 || Fail("sync the output")) &&
                     PutInPlace(output, folder, output_name, replaces) &&
                     (::close(output) == 0 || Fail("close the output")) &&
