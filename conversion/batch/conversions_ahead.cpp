@@ -5,7 +5,7 @@
 
 #include "conversion/batch/batch_places.h"
 #include "conversion/html_file_conversion.h"
-#include "conversion/png/band_memory.h"
+#include "conversion/memory/kept_blocks.h"
 
 namespace quillet {
 
@@ -37,7 +37,7 @@ ConversionsAhead::~ConversionsAhead() {
   finished_.notify_all();
   computing_ended_.notify_all();
   for (std::thread& thread : threads_) thread.join();
-  GiveBackKeptBandBlocks();
+  GiveBackKeptBlocks();
 }
 
 // A page's hold on one of the batch's computing places, from the start of

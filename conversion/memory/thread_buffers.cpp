@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
-#include <mutex>
-#include <new>
-#include <vector>
+#include <utility>
 
-#include "conversion/memory/large_page_block.h"
+#include "conversion/memory/kept_blocks.h"
 
 namespace quillet {
 
@@ -33,90 +30,41 @@ constexpr std::array<Slot, 4> kSlots = [] {
 }();
 constexpr std::size_t kBlockBytes = kSlots.back().offset + kSlots.back().bytes;
 
-// One set of buffers, and which of them are lent.
-struct Block {
+// The set this thread converts in, while it lends any of it, and which of
+// its buffers are lent. Nothing here runs at the thread's end.
+struct ThreadSet {
   std::uint8_t* memory = nullptr;
   std::size_t size = 0;
   std::array<bool, kSlots.size()> lent{};
 };
-
-// The sets no conversion holds, for the next one on any thread: a set is
-// only ever mapped while every other is in use, so there are never more
-// than the conversions that ever ran at once, however many threads wait
-// for the disk in between. Nothing here runs at a thread's end.
-class FreeBlocks {
- public:
-  ~FreeBlocks() {
-    for (Block* block : blocks_) {
-      UnmapLargePageBlock(block->memory, block->size);
-      delete block;
-    }
-  }
-  // A free set, or a new one; null when none can be had.
-  Block* Take() {
-    {
-      std::lock_guard lock(mutex_);
-      if (!blocks_.empty()) {
-        Block* const block = blocks_.back();
-        blocks_.pop_back();
-        return block;
-      }
-    }
-    auto block = std::make_unique<Block>();
-    block->size = kBlockBytes;
-    block->memory = MapLargePageBlock(block->size);
-    return block->memory != nullptr ? block.release() : nullptr;
-  }
-  void Give(Block* block) {
-    std::lock_guard lock(mutex_);
-    blocks_.push_back(block);
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<Block*> blocks_;
-};
-
-FreeBlocks free_blocks;
-
-// The set this thread is converting in, while it lends any of it.
-thread_local Block* thread_block = nullptr;
+thread_local ThreadSet thread_set;
 
 // A free buffer of the kind that holds `bytes` from the thread's set, or
 // null when there is none.
 std::uint8_t* Lend(ThreadBuffer kind, std::size_t bytes) {
   const auto fits = [kind, bytes](const Slot& slot) { return slot.kind == kind && slot.bytes >= bytes; };
   if (std::none_of(kSlots.begin(), kSlots.end(), fits)) return nullptr;
-  if (thread_block == nullptr) {
-    try {
-      thread_block = free_blocks.Take();
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
-    if (thread_block == nullptr) return nullptr;
+  if (thread_set.memory == nullptr) {
+    thread_set.size = kBlockBytes;
+    thread_set.memory = TakeBlock(thread_set.size);
+    if (thread_set.memory == nullptr) return nullptr;
   }
   for (std::size_t slot = 0; slot < kSlots.size(); ++slot) {
-    if (!fits(kSlots[slot]) || thread_block->lent[slot]) continue;
-    thread_block->lent[slot] = true;
-    return thread_block->memory + kSlots[slot].offset;
+    if (!fits(kSlots[slot]) || thread_set.lent[slot]) continue;
+    thread_set.lent[slot] = true;
+    return thread_set.memory + kSlots[slot].offset;
   }
   return nullptr;
 }
 
-// The set goes back to the others once nothing of it is lent.
+// The set is kept for the next conversion, on any thread, once nothing of
+// it is lent.
 void GiveBack(const std::uint8_t* buffer) {
-  Block* const block = thread_block;
   for (std::size_t slot = 0; slot < kSlots.size(); ++slot) {
-    if (block->memory + kSlots[slot].offset == buffer) block->lent[slot] = false;
+    if (thread_set.memory + kSlots[slot].offset == buffer) thread_set.lent[slot] = false;
   }
-  if (std::find(block->lent.begin(), block->lent.end(), true) != block->lent.end()) return;
-  thread_block = nullptr;
-  try {
-    free_blocks.Give(block);
-  } catch (const std::bad_alloc&) {
-    UnmapLargePageBlock(block->memory, block->size);
-    delete block;
-  }
+  if (std::find(thread_set.lent.begin(), thread_set.lent.end(), true) != thread_set.lent.end()) return;
+  KeepBlock(std::exchange(thread_set.memory, nullptr), thread_set.size);
 }
 
 }  // namespace

@@ -37,8 +37,4 @@ class BandMemory {
   std::size_t size_ = 0;
 };
 
-// Unmaps the kept blocks: a batch that ends gives back what its pictures
-// kept.
-void GiveBackKeptBandBlocks();
-
 }  // namespace quillet

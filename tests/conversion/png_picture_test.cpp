@@ -17,6 +17,7 @@
 #include "conversion/bmp/bmp_header.h"
 #include "conversion/page/capture_page.h"
 #include "conversion/html_file_conversion.h"
+#include "conversion/memory/kept_blocks.h"
 #include "conversion/png/band_memory.h"
 #include "conversion/png/png_writer.h"
 #include "conversion/files/spill_file.h"
@@ -156,7 +157,7 @@ TEST(PngPicture, ARunLengthBombConvertsInFlatMemory) {
 
   // The child starts with what this process holds: band blocks that
   // earlier tests' threads gave back would count in its peak.
-  GiveBackKeptBandBlocks();
+  GiveBackKeptBlocks();
   const testing::ChildRun run = testing::RunInChild([&](std::string& report) {
     return ConvertHtmlFile(page, report, OutputFormat::Png) ? 0 : 1;
   });
@@ -174,7 +175,7 @@ TEST(PngPicture, ARunLengthBombConvertsInFlatMemory) {
 // The thread that gave it back is still running when the next one takes
 // it, so a block kept per thread could not be the same one.
 TEST(BandMemory, AKeptBlockServesTheNextPictureOnAnyThread) {
-  GiveBackKeptBandBlocks();
+  GiveBackKeptBlocks();
   std::promise<std::uint8_t*> given_back;
   std::promise<void> taken;
   std::thread giver([&] {
@@ -201,7 +202,7 @@ TEST(BandMemory, AKeptBlockServesTheNextPictureOnAnyThread) {
   taken.set_value();
   giver.join();
   EXPECT_EQ(reused, kept);
-  GiveBackKeptBandBlocks();
+  GiveBackKeptBlocks();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "conversion/memory/kept_blocks.h"
 #include "conversion/memory/thread_buffers.h"
 
 namespace quillet {
@@ -51,21 +52,31 @@ TEST(ThreadBuffers, NoTwoHoldersShareMemory) {
 // the same thread or another: a batch's threads that wait for the disk
 // between their pages keep no memory of their own.
 TEST(ThreadBuffers, AreKeptForTheNextPage) {
+  // Sets that earlier tests' threads gave back could be taken instead.
+  GiveBackKeptBlocks();
+  // Memory given back to the system and mapped again may come at the same
+  // address, but cleared: the mark shows that it was kept.
+  constexpr std::uint8_t kMark = 0x5A;
   const std::uint8_t* first = nullptr;
   {
     const BorrowedBuffer text(ThreadBuffer::PageText, 4096);
+    text.data()[100] = kMark;
     first = text.data();
   }
   {
     const BorrowedBuffer again(ThreadBuffer::PageText, 128 * 1024);
     EXPECT_EQ(again.data(), first);
+    EXPECT_EQ(again.data()[100], kMark);
   }
   const std::uint8_t* on_another_thread = nullptr;
-  std::thread([&on_another_thread] {
+  std::uint8_t mark_there = 0;
+  std::thread([&on_another_thread, &mark_there] {
     const BorrowedBuffer text(ThreadBuffer::PageText, 4096);
     on_another_thread = text.data();
+    mark_there = text.data()[100];
   }).join();
   EXPECT_EQ(on_another_thread, first);
+  EXPECT_EQ(mark_there, kMark);
 }
 
 TEST(ThreadBuffers, EachThreadHasItsOwn) {
