@@ -13,6 +13,7 @@
 #include "conversion/page/compressed_values.h"
 #include "conversion/page/little_endian.h"
 #include "conversion/page/shuffled_values.h"
+#include "conversion/page/shuffled_values_by32.h"
 #include "conversion/page/wide_block_marks.h"
 
 namespace quillet {

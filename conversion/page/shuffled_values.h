@@ -1,6 +1,7 @@
 // The values of a block of plain lines by byte shuffles, sixteen bytes at
 // a time, on processors that have them (SSSE3: all but the earliest
-// x86-64 ones); compressed_values.h does the whole block at once where the
+// x86-64 ones); shuffled_values_by32.h takes thirty-two at a time with
+// AVX2, and compressed_values.h the whole block at once where the
 // processor can also compress the bytes of a register. The scalar reader
 // is the same rules one line at a time.
 #pragma once
@@ -19,12 +20,5 @@ bool ProcessorShufflesValues();
 // `out`, and returns the new end. The three bytes before `base` must be
 // readable, and 8 bytes of room beyond the values written.
 std::uint8_t* ShuffledValues(const std::uint8_t* base, std::uint64_t ends, std::uint8_t* out);
-
-// Whether this processor and build can use ShuffledValuesBy32.
-bool ProcessorShufflesValuesBy32();
-
-// The same as ShuffledValues, with the sums taken thirty-two bytes at a
-// time (AVX2).
-std::uint8_t* ShuffledValuesBy32(const std::uint8_t* base, std::uint64_t ends, std::uint8_t* out);
 
 }  // namespace quillet

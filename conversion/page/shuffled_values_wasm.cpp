@@ -47,7 +47,6 @@ inline std::uint8_t* AppendMarked(v128_t values, unsigned mask, std::uint8_t* ou
 }  // namespace
 
 bool ProcessorShufflesValues() { return true; }
-bool ProcessorShufflesValuesBy32() { return false; }
 
 // Every byte position gets the value of a line ending there: the ones from
 // the byte before, the tens from the byte before that and the hundreds
@@ -70,11 +69,6 @@ std::uint8_t* ShuffledValues(const std::uint8_t* base, std::uint64_t ends, std::
     out = AppendMarked(values, static_cast<unsigned>(ends & 0xFFFF), out);
   }
   return out;
-}
-
-// WebAssembly's vectors are sixteen bytes wide: there is nothing wider.
-std::uint8_t* ShuffledValuesBy32(const std::uint8_t* base, std::uint64_t ends, std::uint8_t* out) {
-  return ShuffledValues(base, ends, out);
 }
 
 }  // namespace quillet
