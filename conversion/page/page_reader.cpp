@@ -199,6 +199,17 @@ class LineLengthCheck {
     previous_chars_ = chars;
     return overlong;
   }
+  // The same for a whole block of digits and line feeds, where every byte
+  // but a line feed is a character; false, with nothing taken, when a
+  // line there is too long.
+  bool TakePlainLf(std::uint64_t feeds) {
+    const std::uint64_t chars = ~feeds;
+    const std::uint64_t overlong = chars & ((chars << 1) | (previous_chars_ >> 63)) &
+                                   ((chars << 2) | (previous_chars_ >> 62)) & ((chars << 3) | (previous_chars_ >> 61));
+    if (overlong != 0) return false;
+    previous_chars_ = chars;
+    return true;
+  }
 
  private:
   std::uint64_t previous_chars_ = 0;
@@ -271,6 +282,10 @@ class PageScan {
   std::uint8_t* ScanPiece(const PagePiece& piece, std::uint8_t* out) {
     std::uint8_t* const first = out;
     for (std::size_t block = 0; block < piece.size; block += kBlockBytes) {
+      if (std::uint8_t* const after = PlainLfBlock<Marks>(piece, block, out)) {
+        out = after;
+        continue;
+      }
       const std::uint64_t valid = BlockValidBits(piece.size - block);
       const BlockMarks marks = Marks::Of(piece.data + block);
       const std::uint64_t feeds = marks.line_feeds & valid;
@@ -287,6 +302,24 @@ class PageScan {
       out = BlockOfValues(piece.data, block, valid, feeds, returns, marks.digits, out);
     }
     return out;
+  }
+
+  // The commonest block the short way: whole, after a block of plain
+  // lines, and of nothing but digits and line feeds with no empty line
+  // and no line too long. Returns the end of its values, or nothing when
+  // it is not such a block, having changed nothing: the full way then
+  // looks at it afresh.
+  template <typename Marks>
+  std::uint8_t* PlainLfBlock(const PagePiece& piece, std::size_t block, std::uint8_t* out) {
+    if (!last_block_plain_ || piece.size - block < kBlockBytes) return nullptr;
+    std::uint64_t feeds;
+    if (!Marks::DigitsAndFeedsOnly(piece.data + block, feeds)) return nullptr;
+    const std::uint64_t starts = line_start_ == static_cast<std::ptrdiff_t>(block);
+    if ((feeds & ((feeds << 1) | starts)) != 0) return nullptr;
+    // A CR that the last block ended with belongs to a CR LF here.
+    if ((feeds & 1) != 0 && piece.data[block - 1] == '\r') return nullptr;
+    if (!lengths_.TakePlainLf(feeds)) return nullptr;
+    return PlainBlockValues<1>(piece.data, block, feeds, line_start_, out, plain_path_);
   }
 
   std::uint8_t* BlockOfValues(const std::uint8_t* text, std::size_t block, std::uint64_t valid, std::uint64_t feeds,

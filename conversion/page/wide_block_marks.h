@@ -20,6 +20,11 @@ namespace quillet {
 // Sixteen bytes at a time, as every processor does it (line_blocks.h).
 struct MarksBy16 {
   static BlockMarks Of(const std::uint8_t* block) { return ScanBlock(block); }
+  static bool DigitsAndFeedsOnly(const std::uint8_t* block, std::uint64_t& feeds) {
+    const BlockMarks marks = ScanBlock(block);
+    feeds = marks.line_feeds;
+    return (marks.line_feeds | marks.digits) == ~0ull;
+  }
 };
 
 #if QUILLET_WIDE_BLOCK_MARKS
@@ -37,6 +42,18 @@ struct MarksBy32 {
     const __m256i ret = _mm256_set1_epi8('\r');
     return {Bits(_mm256_cmpeq_epi8(low, feed), _mm256_cmpeq_epi8(high, feed)),
             Bits(_mm256_cmpeq_epi8(low, ret), _mm256_cmpeq_epi8(high, ret)), Bits(Digits(low), Digits(high))};
+  }
+  // The line feeds of a block, and whether all its other bytes are digits:
+  // the commonest block, told apart with one test of both halves.
+  __attribute__((target("avx2"))) static bool DigitsAndFeedsOnly(const std::uint8_t* block, std::uint64_t& feeds) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
+    const __m256i feed = _mm256_set1_epi8('\n');
+    const __m256i low_feeds = _mm256_cmpeq_epi8(low, feed);
+    const __m256i high_feeds = _mm256_cmpeq_epi8(high, feed);
+    feeds = Bits(low_feeds, high_feeds);
+    const __m256i taken = _mm256_and_si256(_mm256_or_si256(low_feeds, Digits(low)), _mm256_or_si256(high_feeds, Digits(high)));
+    return _mm256_testc_si256(taken, _mm256_set1_epi8(-1)) != 0;
   }
 
  private:
@@ -57,6 +74,13 @@ struct MarksBy64 {
     const __m512i bytes = _mm512_loadu_si512(block);
     return {_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')), _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')),
             _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('0')), _mm512_set1_epi8(9))};
+  }
+  __attribute__((target("avx512f,avx512bw"))) static bool DigitsAndFeedsOnly(const std::uint8_t* block,
+                                                                            std::uint64_t& feeds) {
+    const __m512i bytes = _mm512_loadu_si512(block);
+    feeds = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
+    return (feeds | _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('0')), _mm512_set1_epi8(9))) ==
+           ~0ull;
   }
 };
 

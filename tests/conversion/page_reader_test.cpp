@@ -174,6 +174,28 @@ TEST(PageReader, LinesAcrossBlockAndChunkBoundaries) {
   }
 }
 
+// A page may change its line ends at any byte: CR LF lines, then LF
+// lines, then CR LF again, the change falling on every byte of a block
+// in turn (each "5\r\n" before moves it by three).
+TEST(PageReader, LineEndsThatChangeAnywhere) {
+  for (int moves = 0; moves < 64; ++moves) {
+    SCOPED_TRACE(moves);
+    std::string text = kHeader;
+    Bytes expected;
+    const auto add = [&](unsigned value, const char* line_end) {
+      text += std::to_string(value) + line_end;
+      expected.push_back(static_cast<std::uint8_t>(value));
+    };
+    for (int i = 0; i < moves; ++i) add(5, "\r\n");
+    for (const char* line_end : {"\r\n", "\n", "\r\n"}) {
+      for (unsigned i = 0; i < 80; ++i) add(i * 97 % 256, line_end);
+    }
+    const WhatWasRead read = Read(text);
+    ASSERT_EQ(read.count.overlong_line, 0u);
+    ASSERT_EQ(read.data, expected);
+  }
+}
+
 // Chunks of a few blocks put many seams into a short page: every line kind
 // must read the same across each of them as in one chunk.
 TEST(PageReader, SmallChunksReadAsOneChunk) {
