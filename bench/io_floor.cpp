@@ -3,13 +3,16 @@
 // and nothing else: no page is read as values and no pixel is made. The
 // calls are quillet-convert's own, in its order: the page's folder opened
 // once, the page read in chunks of 128 KB plus the reader's look-ahead,
-// every byte touched; the output written in 64 KB writes to a file without
-// a name, its header rewritten in place, its data synced, then linked in
+// every byte touched; the output written to a file without a name as
+// quillet-convert writes it (the header's place, then writes that end at
+// the same 192 KB points), its header rewritten in place, its data
+// synced, then linked in
 // (through a hidden name and a rename when a file is there already), and
 // the folder synced. With --no-sync, as quillet-convert --no-sync, nothing
 // is synced. The chunks it reads and writes through lie in one block of
 // large pages, as quillet-convert's buffers do. A converter can only come
 // near this, never under it.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -22,13 +25,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "conversion/bmp/standard_bitmap.h"
 #include "conversion/memory/large_page_block.h"
 
 namespace {
 
 constexpr std::size_t kReadChunk = 128 * 1024 + 64;
-constexpr std::size_t kWriteChunk = 64 * 1024;
-constexpr std::size_t kHeaderBytes = 54;
+constexpr std::size_t kHeaderBytes = quillet::kBmpHeaderSize;
+constexpr std::size_t kWriteChunk = quillet::kBitmapDrainPoints.every;
 
 bool Fail(const char* what) {
   std::fprintf(stderr, "io-floor: %s: %s\n", what, std::strerror(errno));
@@ -48,10 +52,12 @@ bool ReadEveryByte(int page, std::span<std::uint8_t> chunk, std::uint64_t& sum) 
 
 bool WriteOutput(int output, std::span<std::uint8_t> chunk, std::uint64_t bytes, std::uint8_t fill) {
   std::memset(chunk.data(), fill, chunk.size());
-  for (std::uint64_t left = bytes; left > 0;) {
-    const std::size_t now = left < kWriteChunk ? static_cast<std::size_t>(left) : kWriteChunk;
+  for (std::uint64_t written = 0; written < bytes;) {
+    // The header's place alone, then up to each drain point.
+    const std::uint64_t point = written == 0 ? kHeaderBytes : (written / kWriteChunk + 1) * kWriteChunk;
+    const auto now = static_cast<std::size_t>(std::min(point, bytes) - written);
     if (::write(output, chunk.data(), now) != static_cast<ssize_t>(now)) return Fail("write");
-    left -= now;
+    written += now;
   }
   return ::pwrite(output, chunk.data(), kHeaderBytes, 0) == static_cast<ssize_t>(kHeaderBytes) || Fail("rewrite");
 }

@@ -70,7 +70,7 @@ class BitmapOfPage : public PageSink {
 
   void TakeHeader(const PageHeader& header) override {
     bitmap_.emplace(file_, header.width, header.height);
-    out_.emplace(*bitmap_, kWholePixelsBufferBytes);
+    out_.emplace(*bitmap_, kBitmapDrainPoints);
     // A picture no bitmap may show takes no pixels; the rest of the page
     // is still read, for a line too long there refuses it first.
     if (bitmap_->check() == PictureCheck::Ready) pipeline_.emplace(header, *out_);

@@ -8,6 +8,7 @@ set(QUILLET_PORTABLE_CONVERSION_TESTS
   ${portable}/conversion/bmp_header_test.cpp
   ${portable}/conversion/run_expansion_test.cpp
   ${portable}/conversion/pixel_writers_test.cpp
+  ${portable}/conversion/byte_sink_test.cpp
   ${portable}/conversion/differential_test.cpp
   ${portable}/conversion/standard_bitmap_test.cpp
   ${portable}/conversion/drop_batch_test.cpp

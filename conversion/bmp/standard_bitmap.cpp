@@ -23,7 +23,7 @@ std::uint32_t BmpRowsAtMost(std::uint32_t width) {
 }
 
 StandardBitmap::StandardBitmap(RewritableOutput& file, std::uint32_t width, std::uint32_t height)
-    : file_(file), extent_(width, height, BmpRowsAtMost(width)), sink_(file) {
+    : file_(file), extent_(width, height, BmpRowsAtMost(width)), sink_(file, kBitmapDrainPoints) {
   if (extent_.check() != PictureCheck::Ready) return;
   padding_ = static_cast<std::size_t>(BmpRowStride(width) - extent_.row_bytes());
   row_left_ = extent_.row_bytes();

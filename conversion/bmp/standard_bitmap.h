@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 
+#include "conversion/bmp/bmp_header.h"
 #include "conversion/pixels/byte_sink.h"
 #include "conversion/pixels/picture_extent.h"
 
@@ -23,10 +24,12 @@ std::uint64_t BmpRowStride(std::uint32_t width);
 // size in 32 bits.
 std::uint32_t BmpRowsAtMost(std::uint32_t width);
 
-// A size for the buffer of the writers' pixel bytes that holds whole
-// pixels: every full buffer then ends on a pixel's end, and a bitmap whose
-// rows need no padding takes it for the file as it is.
-inline constexpr std::size_t kWholePixelsBufferBytes = 3 * 21'845;
+// Where the sinks of a bitmap's bytes drain, the writers' and the file's:
+// at file offsets that are whole multiples of 192 KB, behind the header.
+// Three times 64 KB, so that each such drain of the writers' pixel bytes
+// also ends on a pixel's end, and a bitmap whose rows need no padding
+// takes it for the file as it is.
+inline constexpr DrainPoints kBitmapDrainPoints{.ahead = kBmpHeaderSize, .every = 3 * 64 * 1024};
 
 class StandardBitmap : public ByteOutput {
  public:

@@ -21,8 +21,8 @@ struct Slot {
 constexpr std::array<Slot, 4> kSlots = [] {
   std::array<Slot, 4> slots = {{{ThreadBuffer::PageText, 192 * 1024},
                                 {ThreadBuffer::Values, 128 * 1024},
-                                {ThreadBuffer::Sink, 64 * 1024},
-                                {ThreadBuffer::Sink, 64 * 1024}}};
+                                {ThreadBuffer::Sink, 256 * 1024},
+                                {ThreadBuffer::Sink, 256 * 1024}}};
   for (std::size_t slot = 1; slot < slots.size(); ++slot) {
     slots[slot].offset = slots[slot - 1].offset + slots[slot - 1].bytes;
   }

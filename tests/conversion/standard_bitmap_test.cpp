@@ -158,6 +158,39 @@ TEST(StandardBitmap, RowsWithoutPaddingKeepTheUnpaddedBytes) {
   }
 }
 
+// A bitmap reaches its file in writes that end where the file holds a
+// whole multiple of 192 KB, but for the header's place and the last: the
+// system caches a file written at such offsets in large pieces, and one
+// written anywhere in many small ones. Rows padded and not, in modes whose
+// writers put many bytes at a time, each bitmap the model's.
+TEST(StandardBitmap, ReachesTheFileInWritesThatEndAtTheDrainPoints) {
+  struct WriteEnds : testing::MemoryOutput {
+    bool Store(std::span<const std::uint8_t> bytes) override {
+      MemoryOutput::Store(bytes);
+      ends.push_back(written.size());
+      return true;
+    }
+    std::vector<std::size_t> ends;
+  };
+  const std::string pages[] = {
+      testing::ModePage(1920, 120, ColourMode::Direct, testing::Ramp(1920 * 120 * 3)),
+      testing::ModePage(1366, 200, ColourMode::Direct, testing::Ramp(1366 * 200 * 3 - 1)),
+      testing::ModePage(1366, 300, ColourMode::Grey2, testing::Ramp(342 * 300)),
+      testing::ModePage(1922, 150, ColourMode::Chroma420, testing::Ramp(BytesOfRows(ColourMode::Chroma420, 1922, 150))),
+  };
+  for (const std::string& page : pages) {
+    MemoryPage source(std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
+    WriteEnds file;
+    ASSERT_EQ(ConvertPage(source, file).kind, PageOutcome::Converted);
+    EXPECT_EQ(file.written, testing::ConvertWithModel(page));
+    ASSERT_GT(file.ends.size(), 3u);
+    EXPECT_EQ(file.ends.front(), kBmpHeaderSize);
+    for (std::size_t write = 1; write + 1 < file.ends.size(); ++write) {
+      EXPECT_EQ(file.ends[write] % kBitmapDrainPoints.every, 0u) << "write " << write;
+    }
+  }
+}
+
 // Rows padded with zeros, the incomplete pixel and the rest of the last
 // row black, the header's sizes those of the file.
 TEST(StandardBitmap, PadsRowsAndCompletesTheLastRowInBlack) {
