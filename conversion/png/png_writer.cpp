@@ -25,11 +25,31 @@ bool WriteRows(PngPicture& picture, ByteOutput& png) {
   return idat.Close();
 }
 
+// The PNG's bytes gathered into the writes of a sink: its chunks come as
+// a length, a type, data and a check each, and written as they come they
+// took a system call for every few bytes and fell anywhere in the file.
+class GatheredOutput : public ByteOutput {
+ public:
+  explicit GatheredOutput(ByteOutput& png) : sink_(png, DrainPoints{.every = kPngWriteBytes}) {}
+  bool Store(std::span<const std::uint8_t> bytes) override {
+    sink_.Put(bytes);
+    return !sink_.failed();
+  }
+  bool Flush() { return sink_.Flush(); }
+
+ private:
+  // A whole multiple of 64 KB, at such offsets in the file.
+  static constexpr std::size_t kPngWriteBytes = 3 * 64 * 1024;
+  ByteSink sink_;
+};
+
 }  // namespace
 
 bool WritePng(PngPicture& picture, ByteOutput& png) noexcept {
   try {
-    return WritePngStart(png, picture.width(), picture.rows()) && WriteRows(picture, png) && WritePngEnd(png);
+    GatheredOutput gathered(png);
+    return WritePngStart(gathered, picture.width(), picture.rows()) && WriteRows(picture, gathered) &&
+           WritePngEnd(gathered) && gathered.Flush();
   } catch (...) {
     // Out of memory, or an output that throws rather than fail.
     return false;
