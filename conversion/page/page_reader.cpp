@@ -194,22 +194,18 @@ class LineLengthCheck {
   std::uint64_t Overlong(std::uint64_t valid, std::uint64_t feeds, std::uint64_t returns, bool feed_follows) {
     const std::uint64_t crlf = returns & ((feeds >> 1) | (static_cast<std::uint64_t>(feed_follows) << 63));
     const std::uint64_t chars = valid & ~feeds & ~crlf;
-    const std::uint64_t overlong = chars & ((chars << 1) | (previous_chars_ >> 63)) &
-                                   ((chars << 2) | (previous_chars_ >> 62)) & ((chars << 3) | (previous_chars_ >> 61));
+    const std::uint64_t overlong = OverlongChars(chars, previous_chars_);
     previous_chars_ = chars;
     return overlong;
   }
-  // The same for a whole block of digits and line feeds, where every byte
-  // but a line feed is a character; false, with nothing taken, when a
-  // line there is too long.
-  bool TakePlainLf(std::uint64_t feeds) {
-    const std::uint64_t chars = ~feeds;
-    const std::uint64_t overlong = chars & ((chars << 1) | (previous_chars_ >> 63)) &
-                                   ((chars << 2) | (previous_chars_ >> 62)) & ((chars << 3) | (previous_chars_ >> 61));
-    if (overlong != 0) return false;
-    previous_chars_ = chars;
-    return true;
+  // The same from the bits of a block's characters and those of the block
+  // before, for a reader that keeps them itself for a while.
+  static std::uint64_t OverlongChars(std::uint64_t chars, std::uint64_t previous_chars) {
+    return chars & ((chars << 1) | (previous_chars >> 63)) & ((chars << 2) | (previous_chars >> 62)) &
+           ((chars << 3) | (previous_chars >> 61));
   }
+  std::uint64_t previous_chars() const { return previous_chars_; }
+  void set_previous_chars(std::uint64_t chars) { previous_chars_ = chars; }
 
  private:
   std::uint64_t previous_chars_ = 0;
@@ -282,10 +278,8 @@ class PageScan {
   std::uint8_t* ScanPiece(const PagePiece& piece, std::uint8_t* out) {
     std::uint8_t* const first = out;
     for (std::size_t block = 0; block < piece.size; block += kBlockBytes) {
-      if (std::uint8_t* const after = PlainLfBlock<Marks>(piece, block, out)) {
-        out = after;
-        continue;
-      }
+      block = PlainLfBlocks<Marks>(piece, block, out);
+      if (block >= piece.size) break;
       const std::uint64_t valid = BlockValidBits(piece.size - block);
       const BlockMarks marks = Marks::Of(piece.data + block);
       const std::uint64_t feeds = marks.line_feeds & valid;
@@ -304,22 +298,36 @@ class PageScan {
     return out;
   }
 
-  // The commonest block the short way: whole, after a block of plain
+  // The commonest blocks the short way: whole, after a block of plain
   // lines, and of nothing but digits and line feeds with no empty line
-  // and no line too long. Returns the end of its values, or nothing when
-  // it is not such a block, having changed nothing: the full way then
-  // looks at it afresh.
+  // and no line too long; as many in a row as there are. The reader's
+  // state stays in locals meanwhile: as members, each store of values
+  // (which may write anywhere) would make them be loaded again. Returns
+  // the first block not taken, which the full way then looks at afresh.
   template <typename Marks>
-  std::uint8_t* PlainLfBlock(const PagePiece& piece, std::size_t block, std::uint8_t* out) {
-    if (!last_block_plain_ || piece.size - block < kBlockBytes) return nullptr;
-    std::uint64_t feeds;
-    if (!Marks::DigitsAndFeedsOnly(piece.data + block, feeds)) return nullptr;
-    const std::uint64_t starts = line_start_ == static_cast<std::ptrdiff_t>(block);
-    if ((feeds & ((feeds << 1) | starts)) != 0) return nullptr;
-    // A CR that the last block ended with belongs to a CR LF here.
-    if ((feeds & 1) != 0 && piece.data[block - 1] == '\r') return nullptr;
-    if (!lengths_.TakePlainLf(feeds)) return nullptr;
-    return PlainBlockValues<1>(piece.data, block, feeds, line_start_, out, plain_path_);
+  std::size_t PlainLfBlocks(const PagePiece& piece, std::size_t block, std::uint8_t*& out) {
+    if (!last_block_plain_) return block;
+    const std::uint8_t* const text = piece.data;
+    const PlainPath path = plain_path_;
+    std::ptrdiff_t line_start = line_start_;
+    std::uint64_t previous_chars = lengths_.previous_chars();
+    std::uint8_t* values = out;
+    for (; piece.size - block >= kBlockBytes; block += kBlockBytes) {
+      const std::uint8_t* const at = text + block;
+      std::uint64_t feeds;
+      if (!Marks::DigitsAndFeedsOnly(at, feeds)) break;
+      const std::uint64_t starts = line_start == static_cast<std::ptrdiff_t>(block);
+      if ((feeds & ((feeds << 1) | starts)) != 0) break;
+      // A CR that the last block ended with belongs to a CR LF here.
+      if ((feeds & 1) != 0 && at[-1] == '\r') break;
+      if (LineLengthCheck::OverlongChars(~feeds, previous_chars) != 0) break;
+      previous_chars = ~feeds;
+      values = PlainBlockValues<1>(text, block, feeds, line_start, values, path);
+    }
+    out = values;
+    line_start_ = line_start;
+    lengths_.set_previous_chars(previous_chars);
+    return block;
   }
 
   std::uint8_t* BlockOfValues(const std::uint8_t* text, std::size_t block, std::uint64_t valid, std::uint64_t feeds,
