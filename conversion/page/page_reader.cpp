@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "conversion/memory/thread_buffers.h"
@@ -278,7 +279,7 @@ class PageScan {
   std::uint8_t* ScanPiece(const PagePiece& piece, std::uint8_t* out) {
     std::uint8_t* const first = out;
     for (std::size_t block = 0; block < piece.size; block += kBlockBytes) {
-      block = PlainLfBlocks<Marks>(piece, block, out);
+      block = last_block_crlf_ ? PlainCrLfBlocks<Marks>(piece, block, out) : PlainLfBlocks<Marks>(piece, block, out);
       if (block >= piece.size) break;
       const std::uint64_t valid = BlockValidBits(piece.size - block);
       const BlockMarks marks = Marks::Of(piece.data + block);
@@ -299,13 +300,47 @@ class PageScan {
   }
 
   // The commonest blocks the short way: whole, after a block of plain
-  // lines, and of nothing but digits and line feeds with no empty line
-  // and no line too long; as many in a row as there are. The reader's
-  // state stays in locals meanwhile: as members, each store of values
-  // (which may write anywhere) would make them be loaded again. Returns
-  // the first block not taken, which the full way then looks at afresh.
+  // lines with the same line ends, of nothing but digits and those line
+  // ends, with no empty line and no line too long; as many in a row as
+  // there are. The reader's state stays in locals meanwhile: as members,
+  // each store of values (which may write anywhere) would make them be
+  // loaded again. Returns the first block not taken, which the full way
+  // then looks at afresh.
   template <typename Marks>
   std::size_t PlainLfBlocks(const PagePiece& piece, std::size_t block, std::uint8_t*& out) {
+    return PlainBlocks(piece, block, out, [](const std::uint8_t* at, const PagePiece&, std::size_t, bool starts,
+                                             std::uint64_t& feeds, std::uint64_t& chars) {
+      if (!Marks::DigitsAndFeedsOnly(at, feeds)) return false;
+      if ((feeds & ((feeds << 1) | starts)) != 0) return false;
+      // A CR that the last block ended with belongs to a CR LF here.
+      if ((feeds & 1) != 0 && at[-1] == '\r') return false;
+      chars = ~feeds;
+      return true;
+    }, std::integral_constant<std::ptrdiff_t, 1>{});
+  }
+  // CR LF lines: each CR right before a LF, each LF right after a CR, and
+  // every byte but the two a character.
+  template <typename Marks>
+  std::size_t PlainCrLfBlocks(const PagePiece& piece, std::size_t block, std::uint8_t*& out) {
+    return PlainBlocks(piece, block, out, [](const std::uint8_t* at, const PagePiece& piece, std::size_t block,
+                                             bool starts, std::uint64_t& feeds, std::uint64_t& chars) {
+      std::uint64_t returns;
+      // The byte after the block tells whether its last CR ends a line.
+      if (piece.size + piece.ahead - block <= kBlockBytes) return false;
+      if (!Marks::DigitsAndLineEndsOnly(at, feeds, returns)) return false;
+      const std::uint64_t feed_next = (feeds >> 1) | (static_cast<std::uint64_t>(at[kBlockBytes] == '\n') << 63);
+      const std::uint64_t return_before = (returns << 1) | (at[-1] == '\r');
+      if ((returns & ~feed_next) != 0 || (feeds & ~return_before) != 0) return false;
+      if ((returns & ((feeds << 1) | std::uint64_t{starts})) != 0) return false;
+      chars = ~feeds & ~returns;
+      return true;
+    }, std::integral_constant<std::ptrdiff_t, 2>{});
+  }
+  // `take` tells whether a block is one of them, with its line feeds and
+  // the bits of its characters.
+  template <typename Take, std::ptrdiff_t kEndLength>
+  std::size_t PlainBlocks(const PagePiece& piece, std::size_t block, std::uint8_t*& out, Take take,
+                          std::integral_constant<std::ptrdiff_t, kEndLength>) {
     if (!last_block_plain_) return block;
     const std::uint8_t* const text = piece.data;
     const PlainPath path = plain_path_;
@@ -313,16 +348,12 @@ class PageScan {
     std::uint64_t previous_chars = lengths_.previous_chars();
     std::uint8_t* values = out;
     for (; piece.size - block >= kBlockBytes; block += kBlockBytes) {
-      const std::uint8_t* const at = text + block;
       std::uint64_t feeds;
-      if (!Marks::DigitsAndFeedsOnly(at, feeds)) break;
-      const std::uint64_t starts = line_start == static_cast<std::ptrdiff_t>(block);
-      if ((feeds & ((feeds << 1) | starts)) != 0) break;
-      // A CR that the last block ended with belongs to a CR LF here.
-      if ((feeds & 1) != 0 && at[-1] == '\r') break;
-      if (LineLengthCheck::OverlongChars(~feeds, previous_chars) != 0) break;
-      previous_chars = ~feeds;
-      values = PlainBlockValues<1>(text, block, feeds, line_start, values, path);
+      std::uint64_t chars;
+      if (!take(text + block, piece, block, line_start == static_cast<std::ptrdiff_t>(block), feeds, chars)) break;
+      if (LineLengthCheck::OverlongChars(chars, previous_chars) != 0) break;
+      previous_chars = chars;
+      values = PlainBlockValues<kEndLength>(text, block, feeds, line_start, values, path);
     }
     out = values;
     line_start_ = line_start;
@@ -336,6 +367,7 @@ class PageScan {
     const BlockKind kind =
         KindOfBlock(text + block, valid, feeds, returns, digits, line_starts_here, last_block_plain_);
     last_block_plain_ = kind != BlockKind::Other;
+    last_block_crlf_ = kind == BlockKind::PlainCrLf;
     switch (kind) {
       case BlockKind::PlainLf: return PlainBlockValues<1>(text, block, feeds, line_start_, out, plain_path_);
       case BlockKind::PlainCrLf: return PlainBlockValues<2>(text, block, feeds, line_start_, out, plain_path_);
@@ -354,6 +386,7 @@ class PageScan {
   // Relative to the current piece: a line may have started in the last one.
   std::ptrdiff_t line_start_ = 0;
   bool last_block_plain_ = false;
+  bool last_block_crlf_ = false;  // a plain block of CR LF lines
 };
 
 // Hands values 1 to 9 to the sink as the header, the rest as the data

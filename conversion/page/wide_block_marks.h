@@ -25,6 +25,12 @@ struct MarksBy16 {
     feeds = marks.line_feeds;
     return (marks.line_feeds | marks.digits) == ~0ull;
   }
+  static bool DigitsAndLineEndsOnly(const std::uint8_t* block, std::uint64_t& feeds, std::uint64_t& returns) {
+    const BlockMarks marks = ScanBlock(block);
+    feeds = marks.line_feeds;
+    returns = marks.carriage_returns;
+    return (marks.line_feeds | marks.carriage_returns | marks.digits) == ~0ull;
+  }
 };
 
 #if QUILLET_WIDE_BLOCK_MARKS
@@ -55,6 +61,23 @@ struct MarksBy32 {
     const __m256i taken = _mm256_and_si256(_mm256_or_si256(low_feeds, Digits(low)), _mm256_or_si256(high_feeds, Digits(high)));
     return _mm256_testc_si256(taken, _mm256_set1_epi8(-1)) != 0;
   }
+  // The same for a block of CR LF lines: its line feeds and carriage
+  // returns, and whether all its other bytes are digits.
+  __attribute__((target("avx2"))) static bool DigitsAndLineEndsOnly(const std::uint8_t* block, std::uint64_t& feeds,
+                                                                    std::uint64_t& returns) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
+    const __m256i feed = _mm256_set1_epi8('\n');
+    const __m256i ret = _mm256_set1_epi8('\r');
+    const __m256i low_feeds = _mm256_cmpeq_epi8(low, feed), high_feeds = _mm256_cmpeq_epi8(high, feed);
+    const __m256i low_returns = _mm256_cmpeq_epi8(low, ret), high_returns = _mm256_cmpeq_epi8(high, ret);
+    feeds = Bits(low_feeds, high_feeds);
+    returns = Bits(low_returns, high_returns);
+    const __m256i taken =
+        _mm256_and_si256(_mm256_or_si256(_mm256_or_si256(low_feeds, low_returns), Digits(low)),
+                         _mm256_or_si256(_mm256_or_si256(high_feeds, high_returns), Digits(high)));
+    return _mm256_testc_si256(taken, _mm256_set1_epi8(-1)) != 0;
+  }
 
  private:
   // Bytes '0' to '9': unsigned byte - '0' <= 9, and taking the maximum
@@ -81,6 +104,15 @@ struct MarksBy64 {
     feeds = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
     return (feeds | _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('0')), _mm512_set1_epi8(9))) ==
            ~0ull;
+  }
+  __attribute__((target("avx512f,avx512bw"))) static bool DigitsAndLineEndsOnly(const std::uint8_t* block,
+                                                                               std::uint64_t& feeds,
+                                                                               std::uint64_t& returns) {
+    const __m512i bytes = _mm512_loadu_si512(block);
+    feeds = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
+    returns = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r'));
+    return (feeds | returns |
+            _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('0')), _mm512_set1_epi8(9))) == ~0ull;
   }
 };
 

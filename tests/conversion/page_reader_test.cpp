@@ -175,8 +175,9 @@ TEST(PageReader, LinesAcrossBlockAndChunkBoundaries) {
 }
 
 // A page may change its line ends at any byte: CR LF lines, then LF
-// lines, then CR LF again, the change falling on every byte of a block
-// in turn (each "5\r\n" before moves it by three).
+// lines, then CR LF again, then CR LF lines among which some end in a
+// lone CR (a character of theirs), each change falling on every byte of a
+// block in turn (each "5\r\n" before moves it by three).
 TEST(PageReader, LineEndsThatChangeAnywhere) {
   for (int moves = 0; moves < 64; ++moves) {
     SCOPED_TRACE(moves);
@@ -190,6 +191,7 @@ TEST(PageReader, LineEndsThatChangeAnywhere) {
     for (const char* line_end : {"\r\n", "\n", "\r\n"}) {
       for (unsigned i = 0; i < 80; ++i) add(i * 97 % 256, line_end);
     }
+    for (unsigned i = 0; i < 80; ++i) add(i * 97 % 100, i % 7 == 3 ? "\r\r\n" : "\r\n");
     const WhatWasRead read = Read(text);
     ASSERT_EQ(read.count.overlong_line, 0u);
     ASSERT_EQ(read.data, expected);
