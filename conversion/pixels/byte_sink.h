@@ -83,6 +83,7 @@ class ByteSink {
   // that writers always pass it before the buffer counts as full; the
   // bytes beyond it then start the buffer again.
   static constexpr std::size_t kBeyondPoint = 64;
+  static_assert(kBeyondPoint >= kMostAtLeast, "a writer's Room must pass the point before the buffer counts as full");
 
   void Drain();
   void SetEnd();
