@@ -10,6 +10,17 @@ constexpr std::size_t kSpilledRunBytes = 6;
 
 }  // namespace
 
+void ChromaStore::SizeFor(std::uint32_t width) {
+  if (width == width_) return;
+  width_ = width;
+  const std::uint32_t pairs = width / 2 + width % 2;
+  const bool one_by_one = pairs <= pairs_one_by_one_;
+  // An odd row reads zero chroma where no even row stored any.
+  chroma_.assign(one_by_one ? pairs : 0, ChromaWord(kUnstored));
+  raise_.assign(one_by_one ? pairs : 0, kUnstored.raise);
+  lower_.assign(one_by_one ? pairs : 0, kUnstored.lower);
+}
+
 void ChromaStore::Clear() {
   runs_.clear();
   blocks_.clear();

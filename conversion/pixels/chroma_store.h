@@ -24,18 +24,48 @@ namespace quillet {
 // bitmap ever spills.
 inline constexpr std::size_t kHeldChromaRuns = std::size_t{1} << 19;
 
-// Kept as runs of equal values, so that its size follows what the page's
-// data holds rather than what its width claims.
+// Rows of up to this many column pairs (16,384 pixels, wider than any
+// screen) keep every pair's chroma in arrays indexed by pair, 12 bytes a
+// pair, which vector registers write and read sixteen pairs at a time.
+inline constexpr std::uint32_t kPairsKeptOneByOne = 8192;
+
+// Kept one by one for rows of screens; for wider rows as runs of equal
+// values, so that its size follows what the page's data holds rather than
+// what its width claims.
 class ChromaStore {
  public:
-  // Without a spill, memory holds every run.
-  explicit ChromaStore(Spill* spill = nullptr, std::size_t held_runs = kHeldChromaRuns)
-      : spill_(spill), held_runs_(held_runs) {}
+  // Without a spill, memory holds every run. Rows of up to `pairs_one_by_one`
+  // pairs keep them one by one.
+  explicit ChromaStore(Spill* spill = nullptr, std::size_t held_runs = kHeldChromaRuns,
+                       std::uint32_t pairs_one_by_one = kPairsKeptOneByOne)
+      : spill_(spill), held_runs_(held_runs), pairs_one_by_one_(pairs_one_by_one) {}
+
+  // For rows `width` pixels wide: before the first row, and again only
+  // where the width changes.
+  void SizeFor(std::uint32_t width);
+
+  // The words of each pair of a row kept one by one, at the pair's index:
+  // U, V and by_formula in bytes 0 to 2 of `chroma`, and the pair's
+  // offsets. Every even row stores every pair of its width.
+  struct PairWords {
+    std::uint32_t* chroma;
+    std::uint32_t* raise;
+    std::uint32_t* lower;
+  };
+  // Null words for rows kept as runs.
+  PairWords one_by_one() { return {chroma_.data(), raise_.data(), lower_.data()}; }
+  bool kept_one_by_one() const { return !chroma_.empty(); }
 
   // For the next even row.
   void Clear();
   // Pairs arrive in increasing order along an even row.
   void Store(std::uint32_t index, const ChromaPair& pair) {
+    if (kept_one_by_one()) {
+      chroma_[index] = ChromaWord(pair);
+      raise_[index] = pair.raise;
+      lower_[index] = pair.lower;
+      return;
+    }
     if (!runs_.empty() && runs_.back().pair == pair) return;
     if (runs_.size() == held_runs_ && spill_ != nullptr) SpillHeldRuns();
     runs_.push_back({index, pair});
@@ -45,6 +75,7 @@ class ChromaStore {
   // The pair at `index`, zero chroma for one the even row never reached;
   // in `run_end` the first index that may hold another pair.
   const ChromaPair& Load(std::uint32_t index, std::uint64_t& run_end) {
+    if (kept_one_by_one()) return LoadOne(index, run_end);
     while (index >= next_run_start_) {
       Advance();
       next_run_start_ = NextRunStart();
@@ -104,6 +135,23 @@ class ChromaStore {
   static inline const ChromaPair kUnstored = ChromaPair::Of(0, 0);
 
   void SpillHeldRuns();
+  static std::uint32_t ChromaWord(const ChromaPair& pair) {
+    return pair.u | pair.v << 8 | std::uint32_t{pair.by_formula} << 16;
+  }
+  const ChromaPair& LoadOne(std::uint32_t index, std::uint64_t& run_end) {
+    if (index >= chroma_.size()) {
+      run_end = kNoRun;
+      return kUnstored;
+    }
+    run_end = index + std::uint64_t{1};
+    const std::uint32_t chroma = chroma_[index];
+    loaded_.u = static_cast<std::uint8_t>(chroma);
+    loaded_.v = static_cast<std::uint8_t>(chroma >> 8);
+    loaded_.by_formula = (chroma >> 16) != 0;
+    loaded_.raise = raise_[index];
+    loaded_.lower = lower_[index];
+    return loaded_;
+  }
   // The first index of the run after the cursor, in this block or the next.
   std::uint64_t NextRunStart() const {
     if (cursor_ + 1 < current_.size()) return current_[cursor_ + 1].first_index;
@@ -126,6 +174,13 @@ class ChromaStore {
 
   Spill* const spill_;
   const std::size_t held_runs_;
+  const std::uint32_t pairs_one_by_one_;
+  std::uint32_t width_ = 0;
+  // A row's pairs one by one, or empty.
+  std::vector<std::uint32_t> chroma_;
+  std::vector<std::uint32_t> raise_;
+  std::vector<std::uint32_t> lower_;
+  ChromaPair loaded_;  // the pair LoadOne gave
   std::vector<Run> runs_;  // the runs after the last spilled block
   std::vector<Block> blocks_;
   std::vector<Run> read_back_;  // one spilled block, while an odd row needs it

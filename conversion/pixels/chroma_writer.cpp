@@ -77,14 +77,15 @@ std::size_t WriteEvenPairs(std::span<const std::uint8_t> sequence, std::size_t a
   const ChromaTerms& red = RedChromaTerms();
   ChromaPair chroma = row.chroma;
   std::uint32_t column = row.column;
+  const bool kept_one_by_one = row.store.kept_one_by_one();
   const std::uint8_t* group = sequence.data() + at;
   const std::uint8_t* const end = group + 4 * pairs;
   while (group != end) {
-    // Eight pairs at a time where the processor can, but for a row's
+    // Several pairs at a time where the processor can, but for a row's
     // first pair, which the store takes whatever the pair before it was.
-    if (row.eight_pairs_at_a_time && column != 0) {
-      const std::size_t laid = LayOutEvenPairs(group, static_cast<std::size_t>(end - group) / 4, to, column / 2,
-                                               chroma, row.store);
+    if (row.pairs_at_a_time != PairsAtATime::One && column != 0) {
+      const auto lay_out = row.pairs_at_a_time == PairsAtATime::Sixteen ? LayOutSixteenEvenPairs : LayOutEvenPairs;
+      const std::size_t laid = lay_out(group, static_cast<std::size_t>(end - group) / 4, to, column / 2, chroma, row.store);
       group += 4 * laid;
       to += 6 * laid;
       column += static_cast<std::uint32_t>(2 * laid);
@@ -97,8 +98,9 @@ std::size_t WriteEvenPairs(std::span<const std::uint8_t> sequence, std::size_t a
       // worked out again.
       const bool changed = chroma.u != group[1] || chroma.v != group[2];
       if (changed) chroma = ChromaPair::Of(group[1], group[2], blue, red);
-      // The store holds the last pair already, but for a row's first.
-      if (changed || column == 0) row.store.Store(column / 2, chroma);
+      // The store holds the last pair already, but for a row's first, or
+      // where it keeps every pair.
+      if (changed || column == 0 || kept_one_by_one) row.store.Store(column / 2, chroma);
       to = StorePixelPair(to, group[0], group[3], chroma);
       column += 2;
     }
@@ -122,9 +124,9 @@ std::size_t WriteOddRow(std::span<const std::uint8_t> sequence, std::size_t at, 
   std::uint64_t column = row.column;
   const std::uint64_t last = column + pixels;
   while (column < last) {
-    if (row.eight_pairs_at_a_time && column % 2 == 0) {
-      const std::size_t laid =
-          LayOutOddPairs(luma, (last - column) / 2, to, static_cast<std::uint32_t>(column / 2), row.store);
+    if (row.pairs_at_a_time != PairsAtATime::One && column % 2 == 0) {
+      const auto lay_out = row.pairs_at_a_time == PairsAtATime::Sixteen ? LayOutSixteenOddPairs : LayOutOddPairs;
+      const std::size_t laid = lay_out(luma, (last - column) / 2, to, static_cast<std::uint32_t>(column / 2), row.store);
       luma += 2 * laid;
       to += 6 * laid;
       column += 2 * laid;
@@ -157,6 +159,7 @@ void WriteChroma420(std::span<const std::uint8_t> sequence, ByteSink& out, std::
     out.Put(sequence);
     return;
   }
+  row.store.SizeFor(width);
   std::size_t at = 0;
   while (at < sequence.size()) {
     // Whole pairs and whole odd rows go the quick way; what is left at the

@@ -12,7 +12,7 @@
 #include <span>
 
 #include "conversion/pixels/byte_sink.h"
-#include "conversion/pixels/chroma_eight_pairs.h"
+#include "conversion/pixels/chroma_pairs_in_vectors.h"
 #include "conversion/pixels/chroma_pair.h"
 #include "conversion/pixels/chroma_store.h"
 
@@ -27,9 +27,9 @@ struct Chroma420Row {
   unsigned grouped = 0;
   ChromaPair chroma = ChromaPair::Of(0, 0);  // of the current column pair in an even row
   ChromaStore store;
-  // Even rows' pairs eight at a time where the processor can
-  // (chroma_eight_pairs.h), else one by one; both give the same bytes.
-  bool eight_pairs_at_a_time = ProcessorLaysOutEightPairs();
+  // Pairs as many at a time as the processor can
+  // (chroma_pairs_in_vectors.h); every way gives the same bytes.
+  PairsAtATime pairs_at_a_time = PairsAtATimeOfProcessor();
 };
 
 // Writes a piece of the byte sequence. A sequence that ends inside a

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <random>
 #include <vector>
 
-#include "conversion/pixels/chroma_eight_pairs.h"
+#include "conversion/pixels/chroma_pairs_in_vectors.h"
 #include "conversion/pixels/chroma_store.h"
 #include "conversion/pixels/chroma_writer.h"
 #include "conversion/pixels/grey_pixels.h"
@@ -162,6 +164,39 @@ TEST(ChromaStore, LoadsWhatAnEvenRowStored) {
   EXPECT_EQ(store.Load(3, run_end), ChromaPair::Of(9, 9));
 }
 
+// A screen's rows keep each pair, whole, at its index; wider rows keep
+// runs.
+TEST(ChromaStore, KeepsTheRowsOfScreensPairByPair) {
+  std::uint8_t exact_u = 0, exact_v = 0;
+  while (!ChromaPair::Of(exact_u, exact_v).by_formula) {
+    if (++exact_v == 0) ++exact_u;
+  }
+  ChromaStore store;
+  store.SizeFor(2 * kPairsKeptOneByOne + 1);
+  EXPECT_FALSE(store.kept_one_by_one());
+  store.SizeFor(9);
+  ASSERT_TRUE(store.kept_one_by_one());
+  const ChromaPair a = ChromaPair::Of(1, 2), b = ChromaPair::Of(3, 4), exact = ChromaPair::Of(exact_u, exact_v);
+  const ChromaPair stored[] = {a, a, b, exact, a};
+  for (std::uint32_t index = 0; index < 5; ++index) store.Store(index, stored[index]);
+  store.Rewind();
+  std::uint64_t run_end = 0;
+  for (std::uint32_t index = 0; index < 5; ++index) {
+    const ChromaPair& loaded = store.Load(index, run_end);
+    EXPECT_EQ(loaded, stored[index]) << index;
+    EXPECT_EQ(loaded.by_formula, stored[index].by_formula) << index;
+    EXPECT_EQ(loaded.raise, stored[index].raise) << index;
+    EXPECT_EQ(loaded.lower, stored[index].lower) << index;
+    EXPECT_EQ(run_end, index + 1);
+  }
+  const ChromaStore::PairWords words = store.one_by_one();
+  EXPECT_EQ(words.chroma[3], exact_u | exact_v << 8 | 1u << 16);
+  EXPECT_EQ(words.raise[2], b.raise);
+  // Beyond the row: zero chroma, and no run after it.
+  EXPECT_EQ(store.Load(5, run_end), ChromaPair::Of(0, 0));
+  EXPECT_EQ(run_end, std::uint64_t{1} << 32);
+}
+
 // Spilled runs kept in memory, or refused from `fail_after` appends on.
 class MemorySpill : public Spill {
  public:
@@ -230,22 +265,61 @@ TEST(ChromaStore, ASpillThatFailsIsReported) {
   EXPECT_TRUE(store.failed());
 }
 
-// What WriteChroma420 makes of `sequence` in pieces of `piece_size`, with
-// `held_runs` runs of chroma in memory and the rest spilled.
-// Even and odd rows eight pairs at a time where `eight_pairs_at_a_time`
-// and the processor allow.
-Bytes WriteChroma(const Bytes& sequence, std::uint32_t width, std::size_t piece_size, std::size_t held_runs,
-                  MemorySpill& spill, bool eight_pairs_at_a_time = true) {
+// How WriteChroma below writes: in pieces of `piece_size`, with
+// `held_runs` runs of chroma in memory and the rest spilled, rows of up to
+// `pairs_one_by_one` pairs kept one by one, and pairs as many at a time as
+// `pairs_at_a_time` says and the processor allows.
+struct ChromaWriting {
+  std::size_t piece_size = SIZE_MAX;
+  std::size_t held_runs = SIZE_MAX;
+  std::uint32_t pairs_one_by_one = kPairsKeptOneByOne;
+  PairsAtATime pairs_at_a_time = PairsAtATime::Sixteen;
+};
+
+Bytes WriteChroma(const Bytes& sequence, std::uint32_t width, const ChromaWriting& how, MemorySpill& spill) {
   testing::MemoryOutput output;
-  ByteSink sink(output, 64);
-  Chroma420Row row{.store = ChromaStore(&spill, held_runs),
-                   .eight_pairs_at_a_time = eight_pairs_at_a_time && ProcessorLaysOutEightPairs()};
-  for (std::size_t at = 0; at < sequence.size(); at += piece_size) {
-    WriteChroma420(std::span(sequence.data() + at, std::min(piece_size, sequence.size() - at)), sink, width, row);
+  // Room for sixteen pairs' 96 bytes at once, ending at changing places.
+  ByteSink sink(output, 1000);
+  Chroma420Row row{.store = ChromaStore(&spill, how.held_runs, how.pairs_one_by_one),
+                   .pairs_at_a_time = std::min(how.pairs_at_a_time, PairsAtATimeOfProcessor())};
+  for (std::size_t at = 0; at < sequence.size(); at += how.piece_size) {
+    WriteChroma420(std::span(sequence.data() + at, std::min(how.piece_size, sequence.size() - at)), sink, width, row);
   }
   sink.Flush();
   EXPECT_FALSE(row.store.failed());
   return output.written;
+}
+
+// The ways of laying out several pairs at once that this processor has.
+std::vector<PairsAtATime> VectorWays() {
+  std::vector<PairsAtATime> ways;
+  if (ProcessorLaysOutEightPairs()) ways.push_back(PairsAtATime::Eight);
+  if (ProcessorLaysOutSixteenPairs()) ways.push_back(PairsAtATime::Sixteen);
+  return ways;
+}
+
+const char* NameOf(PairsAtATime way) { return way == PairsAtATime::Eight ? "eight at a time" : "sixteen at a time"; }
+
+// Every way of writing with `pieces` pieces and `held_runs` runs held,
+// with rows kept one by one and as runs, must give the bytes of one pair
+// at a time from runs; how many of them do not.
+int WaysThatDiffer(const Bytes& sequence, std::uint32_t width, std::size_t piece_size, std::size_t held_runs) {
+  MemorySpill spill_of_reference;
+  const Bytes one_at_a_time = WriteChroma(
+      sequence, width, {piece_size, held_runs, 0, PairsAtATime::One}, spill_of_reference);
+  int differing = 0;
+  for (const std::uint32_t pairs_one_by_one : {kPairsKeptOneByOne, 0u}) {
+    std::vector<PairsAtATime> ways = VectorWays();
+    if (pairs_one_by_one != 0) ways.push_back(PairsAtATime::One);
+    for (const PairsAtATime way : ways) {
+      MemorySpill spill;
+      if (WriteChroma(sequence, width, {piece_size, held_runs, pairs_one_by_one, way}, spill) == one_at_a_time) continue;
+      ++differing;
+      ADD_FAILURE() << (way == PairsAtATime::One ? "one at a time" : NameOf(way))
+                    << (pairs_one_by_one != 0 ? ", kept one by one" : ", kept as runs");
+    }
+  }
+  return differing;
 }
 
 TEST(ChromaWriter, SpilledChromaGivesTheSameRowsAsChromaHeldInMemory) {
@@ -255,11 +329,13 @@ TEST(ChromaWriter, SpilledChromaGivesTheSameRowsAsChromaHeldInMemory) {
   for (const std::uint32_t width : {1u, 2u, 7u, 64u, 301u, 1000u}) {
     SCOPED_TRACE(width);
     MemorySpill unused;
-    const Bytes held = WriteChroma(sequence, width, 1 << 16, SIZE_MAX, unused);
+    const Bytes held = WriteChroma(sequence, width, {.piece_size = 1 << 16, .pairs_one_by_one = 0}, unused);
     ASSERT_EQ(unused.appends, 0u);
     for (const std::size_t piece_size : {std::size_t{1}, std::size_t{5}, std::size_t{1} << 16}) {
       MemorySpill spill;
-      EXPECT_EQ(WriteChroma(sequence, width, piece_size, 3, spill), held) << "pieces of " << piece_size;
+      EXPECT_EQ(WriteChroma(sequence, width, {.piece_size = piece_size, .held_runs = 3, .pairs_one_by_one = 0}, spill),
+                held)
+          << "pieces of " << piece_size;
       if (width >= 64) {
         EXPECT_GT(spill.appends, 0u);
       }
@@ -267,13 +343,13 @@ TEST(ChromaWriter, SpilledChromaGivesTheSameRowsAsChromaHeldInMemory) {
   }
 }
 
-// Eight pairs at a time the writer works an even row's chroma out in
+// Several pairs at a time the writer works an even row's chroma out in
 // vector registers and lays the odd row out from the stored runs: every
 // luma with every chroma, in an even row and in the odd row after it, at
-// every place among eight pairs, must give the bytes of one pair at a time,
-// whose bytes are the formula's (above).
-TEST(ChromaWriter, EightPairsAtATimeGiveTheBytesOfOneAtATimeForEveryLumaAndChroma) {
-  if (!ProcessorLaysOutEightPairs()) GTEST_SKIP() << "this processor lays out one pair at a time";
+// every place among eight and sixteen pairs, must give the bytes of one
+// pair at a time, whose bytes are the formula's (above).
+TEST(ChromaWriter, PairsInVectorsGiveTheBytesOfOneAtATimeForEveryLumaAndChroma) {
+  if (VectorWays().empty()) GTEST_SKIP() << "this processor lays out one pair at a time";
   // A row's first eight pairs go one at a time; a V for each pair after.
   constexpr unsigned kLeadingPairs = 8;
   constexpr std::uint32_t kWidth = 2 * (kLeadingPairs + 256);
@@ -293,52 +369,57 @@ TEST(ChromaWriter, EightPairsAtATimeGiveTheBytesOfOneAtATimeForEveryLumaAndChrom
         sequence.insert(sequence.end(), {static_cast<std::uint8_t>(luma(v) + 1), luma(v)});
       }
     }
-    MemorySpill unused;
-    if (WriteChroma(sequence, kWidth, sequence.size(), SIZE_MAX, unused) !=
-        WriteChroma(sequence, kWidth, sequence.size(), SIZE_MAX, unused, false)) {
-      ++failures;
-      ADD_FAILURE() << "U " << u;
-    }
+    SCOPED_TRACE(::testing::Message() << "U " << u);
+    failures += WaysThatDiffer(sequence, kWidth, sequence.size(), SIZE_MAX);
   }
 }
 
-// An odd row takes eight pairs from one run, from eight runs of a pair
-// each, or gathers them from runs of several; a pair that needs the
+// An odd row takes eight or sixteen pairs from one run, from runs of a
+// pair each, or gathers them from runs of several; a pair that needs the
 // formula may stand anywhere among them, and pieces, row ends and spilled
 // runs may cut them anywhere.
-TEST(ChromaWriter, EightPairsAtATimeGiveTheBytesOfOneAtATimeForEveryShapeOfRuns) {
-  if (!ProcessorLaysOutEightPairs()) GTEST_SKIP() << "this processor lays out one pair at a time";
+TEST(ChromaWriter, PairsInVectorsGiveTheBytesOfOneAtATimeForEveryShapeOfRuns) {
+  if (VectorWays().empty()) GTEST_SKIP() << "this processor lays out one pair at a time";
   std::uint8_t exact_u = 0, exact_v = 0;
   while (!ChromaPair::Of(exact_u, exact_v).by_formula) {
     if (++exact_v == 0) ++exact_u;
   }
-  // Pairs of each run in an even row, and every third run's chroma one
-  // that only the formula places.
-  const unsigned run_pairs[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 20, 3, 1, 7, 2, 9, 1, 1, 16, 5, 1};
+  // Runs of pairs of random lengths in the even rows, each with a chroma
+  // unlike the run's before it, from a palette so that chroma comes back
+  // at any distance; in every other even row one run in five takes a
+  // chroma that only the formula places.
+  const unsigned run_lengths[] = {1, 1, 1, 1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 20, 33};
+  const std::array<std::array<std::uint8_t, 2>, 4> palette = {{{90, 200}, {91, 200}, {200, 30}, {17, 128}}};
+  std::mt19937 random(17);
   for (const std::uint32_t width : {17u, 64u, 301u, 1000u}) {
     Bytes sequence;
-    for (unsigned row = 0; row < 7; ++row) {
+    for (unsigned row = 0; row < 13; ++row) {
       if (row % 2 == 1) {
         for (std::uint32_t column = 0; column < width; ++column) sequence.push_back(static_cast<std::uint8_t>(column * 7 + row));
         continue;
       }
-      unsigned run = 0, left = run_pairs[0];
+      const bool with_formula = row % 4 == 0;
+      std::size_t colour = 0;
+      unsigned left = 0;
+      bool exact = false;
       for (std::uint32_t column = 0; column < width; column += 2) {
-        const bool exact = run % 3 == 0;
-        const auto u = exact ? exact_u : static_cast<std::uint8_t>(run * 37 + row);
-        const auto v = exact ? exact_v : static_cast<std::uint8_t>(run * 91);
+        if (left == 0) {
+          left = run_lengths[random() % std::size(run_lengths)];
+          colour = (colour + 1 + random() % (palette.size() - 1)) % palette.size();
+          exact = with_formula && random() % 5 == 0;
+        }
+        --left;
+        const auto u = exact ? exact_u : palette[colour][0];
+        const auto v = exact ? exact_v : palette[colour][1];
         sequence.insert(sequence.end(), {static_cast<std::uint8_t>(column * 5 + row), u, v});
         if (column + 1 < width) sequence.push_back(static_cast<std::uint8_t>(255 - column));
-        if (--left == 0) left = run_pairs[++run % std::size(run_pairs)];
       }
     }
     for (const std::size_t piece_size : {std::size_t{1}, std::size_t{7}, std::size_t{33}, sequence.size()}) {
       for (const std::size_t held_runs : {SIZE_MAX, std::size_t{3}}) {
         SCOPED_TRACE(::testing::Message() << "width " << width << ", pieces of " << piece_size << ", runs held "
                                           << held_runs);
-        MemorySpill spill, spill_one_by_one;
-        EXPECT_EQ(WriteChroma(sequence, width, piece_size, held_runs, spill),
-                  WriteChroma(sequence, width, piece_size, held_runs, spill_one_by_one, false));
+        WaysThatDiffer(sequence, width, piece_size, held_runs);
       }
     }
   }
