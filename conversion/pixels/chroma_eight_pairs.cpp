@@ -148,6 +148,8 @@ QUILLET_EIGHT_PAIRS_TARGET std::size_t LayOutOddPairs(const std::uint8_t* lumas,
                                                       std::uint32_t first_index, ChromaStore& store) {
   const __m128i by_formula = _mm_set1_epi32(0x00FF0000);
   std::array<ChromaPair, 8> exact_pairs;
+  // Pairs no even row reached go one at a time.
+  if (store.kept_one_by_one()) pairs = std::min<std::size_t>(pairs, store.reached() - std::min(store.reached(), first_index));
   const ChromaStore::PairWords one_by_one = store.one_by_one();
   std::size_t laid = 0;
   for (; laid + 8 <= pairs; laid += 8) {

@@ -1,5 +1,6 @@
 #include "conversion/pixels/chroma_pairs_in_vectors.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -235,6 +236,8 @@ QUILLET_SIXTEEN_PAIRS_TARGET std::size_t LayOutSixteenOddPairs(const std::uint8_
                                                                std::uint8_t* to, std::uint32_t first_index,
                                                                ChromaStore& store) {
   if (!store.kept_one_by_one()) return LayOutOddPairs(lumas, pairs, to, first_index, store);
+  // Pairs no even row reached go one at a time.
+  pairs = std::min<std::size_t>(pairs, store.reached() - std::min(store.reached(), first_index));
   const ChromaStore::PairWords words = store.one_by_one();
   std::size_t laid = 0;
   while (laid + 16 <= pairs) {

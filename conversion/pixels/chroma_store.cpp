@@ -1,5 +1,7 @@
 #include "conversion/pixels/chroma_store.h"
 
+#include <algorithm>
+
 namespace quillet {
 
 namespace {
@@ -13,12 +15,21 @@ constexpr std::size_t kSpilledRunBytes = 6;
 void ChromaStore::SizeFor(std::uint32_t width) {
   if (width == width_) return;
   width_ = width;
-  const std::uint32_t pairs = width / 2 + width % 2;
-  const bool one_by_one = pairs <= pairs_one_by_one_;
+  row_pairs_ = width / 2 + width % 2;
+  one_by_one_ = row_pairs_ != 0 && row_pairs_ <= pairs_one_by_one_;
+  chroma_.clear();
+  raise_.clear();
+  lower_.clear();
+}
+
+void ChromaStore::Grow(std::uint32_t pairs) {
+  // Doubling, as one pair at a time stores them.
+  const auto size = static_cast<std::uint32_t>(chroma_.size());
+  const std::uint32_t grown = std::min(row_pairs_, std::max({pairs, 2 * size, 64u}));
   // An odd row reads zero chroma where no even row stored any.
-  chroma_.assign(one_by_one ? pairs : 0, ChromaWord(kUnstored));
-  raise_.assign(one_by_one ? pairs : 0, kUnstored.raise);
-  lower_.assign(one_by_one ? pairs : 0, kUnstored.lower);
+  chroma_.resize(grown, ChromaWord(kUnstored));
+  raise_.resize(grown, kUnstored.raise);
+  lower_.resize(grown, kUnstored.lower);
 }
 
 void ChromaStore::Clear() {

@@ -44,23 +44,32 @@ class ChromaStore {
   // where the width changes.
   void SizeFor(std::uint32_t width);
 
+  bool kept_one_by_one() const { return one_by_one_; }
+  // Where a row is kept one by one, room for the words of its pairs up to
+  // `pairs` - 1: the store grows with what even rows store, never beyond
+  // the row, so that its size too follows the page's data.
+  void Reach(std::uint32_t pairs) {
+    if (one_by_one_ && pairs > chroma_.size()) Grow(pairs);
+  }
+  // The pairs that have words: every pair an even row reached.
+  std::uint32_t reached() const { return static_cast<std::uint32_t>(chroma_.size()); }
   // The words of each pair of a row kept one by one, at the pair's index:
   // U, V and by_formula in bytes 0 to 2 of `chroma`, and the pair's
-  // offsets. Every even row stores every pair of its width.
+  // offsets; until the store grows again. Null words for rows kept as
+  // runs.
   struct PairWords {
     std::uint32_t* chroma;
     std::uint32_t* raise;
     std::uint32_t* lower;
   };
-  // Null words for rows kept as runs.
   PairWords one_by_one() { return {chroma_.data(), raise_.data(), lower_.data()}; }
-  bool kept_one_by_one() const { return !chroma_.empty(); }
 
   // For the next even row.
   void Clear();
   // Pairs arrive in increasing order along an even row.
   void Store(std::uint32_t index, const ChromaPair& pair) {
-    if (kept_one_by_one()) {
+    if (one_by_one_) {
+      if (index >= chroma_.size()) Grow(index + 1);
       chroma_[index] = ChromaWord(pair);
       raise_[index] = pair.raise;
       lower_[index] = pair.lower;
@@ -75,7 +84,7 @@ class ChromaStore {
   // The pair at `index`, zero chroma for one the even row never reached;
   // in `run_end` the first index that may hold another pair.
   const ChromaPair& Load(std::uint32_t index, std::uint64_t& run_end) {
-    if (kept_one_by_one()) return LoadOne(index, run_end);
+    if (one_by_one_) return LoadOne(index, run_end);
     while (index >= next_run_start_) {
       Advance();
       next_run_start_ = NextRunStart();
@@ -135,6 +144,7 @@ class ChromaStore {
   static inline const ChromaPair kUnstored = ChromaPair::Of(0, 0);
 
   void SpillHeldRuns();
+  void Grow(std::uint32_t pairs);
   static std::uint32_t ChromaWord(const ChromaPair& pair) {
     return pair.u | pair.v << 8 | std::uint32_t{pair.by_formula} << 16;
   }
@@ -176,7 +186,9 @@ class ChromaStore {
   const std::size_t held_runs_;
   const std::uint32_t pairs_one_by_one_;
   std::uint32_t width_ = 0;
-  // A row's pairs one by one, or empty.
+  std::uint32_t row_pairs_ = 0;
+  bool one_by_one_ = false;
+  // A row's pairs one by one, as far as even rows reached.
   std::vector<std::uint32_t> chroma_;
   std::vector<std::uint32_t> raise_;
   std::vector<std::uint32_t> lower_;

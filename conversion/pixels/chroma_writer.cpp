@@ -78,6 +78,8 @@ std::size_t WriteEvenPairs(std::span<const std::uint8_t> sequence, std::size_t a
   ChromaPair chroma = row.chroma;
   std::uint32_t column = row.column;
   const bool kept_one_by_one = row.store.kept_one_by_one();
+  // Pairs laid out several at a time write their words straight.
+  row.store.Reach(static_cast<std::uint32_t>(column / 2 + pairs));
   const std::uint8_t* group = sequence.data() + at;
   const std::uint8_t* const end = group + 4 * pairs;
   while (group != end) {

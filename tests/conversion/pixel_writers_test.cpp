@@ -164,8 +164,9 @@ TEST(ChromaStore, LoadsWhatAnEvenRowStored) {
   EXPECT_EQ(store.Load(3, run_end), ChromaPair::Of(9, 9));
 }
 
-// A screen's rows keep each pair, whole, at its index; wider rows keep
-// runs.
+// A screen's rows keep each pair, whole, at its index, in memory that
+// grows with the pairs stored, not with the width claimed; wider rows
+// keep runs.
 TEST(ChromaStore, KeepsTheRowsOfScreensPairByPair) {
   std::uint8_t exact_u = 0, exact_v = 0;
   while (!ChromaPair::Of(exact_u, exact_v).by_formula) {
@@ -174,8 +175,13 @@ TEST(ChromaStore, KeepsTheRowsOfScreensPairByPair) {
   ChromaStore store;
   store.SizeFor(2 * kPairsKeptOneByOne + 1);
   EXPECT_FALSE(store.kept_one_by_one());
+  store.SizeFor(2 * kPairsKeptOneByOne);
+  ASSERT_TRUE(store.kept_one_by_one());
+  store.Store(0, ChromaPair::Of(1, 2));
+  EXPECT_LT(store.reached(), 100u);
   store.SizeFor(9);
   ASSERT_TRUE(store.kept_one_by_one());
+  EXPECT_EQ(store.reached(), 0u);
   const ChromaPair a = ChromaPair::Of(1, 2), b = ChromaPair::Of(3, 4), exact = ChromaPair::Of(exact_u, exact_v);
   const ChromaPair stored[] = {a, a, b, exact, a};
   for (std::uint32_t index = 0; index < 5; ++index) store.Store(index, stored[index]);
