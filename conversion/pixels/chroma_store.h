@@ -8,8 +8,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -145,6 +147,9 @@ class ChromaStore {
 
   void SpillHeldRuns();
   void Grow(std::uint32_t pairs);
+  static_assert(offsetof(ChromaPair, u) == 0 &&
+                offsetof(ChromaPair, v) == 1 && offsetof(ChromaPair, by_formula) == 2 &&
+                offsetof(ChromaPair, raise) == 4 && offsetof(ChromaPair, lower) == 8 && sizeof(bool) == 1);
   static std::uint32_t ChromaWord(const ChromaPair& pair) {
     return pair.u | pair.v << 8 | std::uint32_t{pair.by_formula} << 16;
   }
@@ -154,12 +159,21 @@ class ChromaStore {
       return kUnstored;
     }
     run_end = index + std::uint64_t{1};
-    const std::uint32_t chroma = chroma_[index];
-    loaded_.u = static_cast<std::uint8_t>(chroma);
-    loaded_.v = static_cast<std::uint8_t>(chroma >> 8);
-    loaded_.by_formula = (chroma >> 16) != 0;
-    loaded_.raise = raise_[index];
-    loaded_.lower = lower_[index];
+    // In two whole stores, the shape in which a caller copies the pair:
+    // a copy that read bytes stored one by one would wait for them.
+    // ChromaWord lays out U, V and by_formula as the pair's first bytes.
+    if constexpr (std::endian::native == std::endian::little) {
+      const std::uint64_t front = chroma_[index] | std::uint64_t{raise_[index]} << 32;
+      std::memcpy(static_cast<void*>(&loaded_), &front, sizeof front);
+      std::memcpy(reinterpret_cast<std::uint8_t*>(static_cast<void*>(&loaded_)) + sizeof front, &lower_[index], sizeof lower_[index]);
+    } else {
+      const std::uint32_t chroma = chroma_[index];
+      loaded_.u = static_cast<std::uint8_t>(chroma);
+      loaded_.v = static_cast<std::uint8_t>(chroma >> 8);
+      loaded_.by_formula = (chroma >> 16) != 0;
+      loaded_.raise = raise_[index];
+      loaded_.lower = lower_[index];
+    }
     return loaded_;
   }
   // The first index of the run after the cursor, in this block or the next.

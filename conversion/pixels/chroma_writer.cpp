@@ -93,8 +93,10 @@ std::size_t WriteEvenPairs(std::span<const std::uint8_t> sequence, std::size_t a
       column += static_cast<std::uint32_t>(2 * laid);
     }
     // What is left: fewer than eight pairs, eight of which one needs the
-    // formula, or a row's first pairs.
-    const std::uint8_t* const scalar_end = group + 4 * std::min<std::size_t>(8, static_cast<std::size_t>(end - group) / 4);
+    // formula, or a row's first pair, after which the vectors go on.
+    const std::size_t scalar_pairs = column == 0 ? 1 : 8;
+    const std::uint8_t* const scalar_end =
+        group + 4 * std::min<std::size_t>(scalar_pairs, static_cast<std::size_t>(end - group) / 4);
     for (; group != scalar_end; group += 4) {
       // Screens repeat their chroma: a pair like the last one is not
       // worked out again.
@@ -133,8 +135,9 @@ std::size_t WriteOddRow(std::span<const std::uint8_t> sequence, std::size_t at, 
       to += 6 * laid;
       column += 2 * laid;
     }
-    // What is left: fewer than eight pairs, or a pixel that ends a pair.
-    const std::uint64_t scalar_last = std::min(last, column + 16);
+    // What is left: fewer than eight pairs, or a pixel that ends a pair
+    // (a piece ended inside it), after which the vectors go on.
+    const std::uint64_t scalar_last = std::min(last, column + (column % 2 == 0 ? 16 : 1));
     while (column < scalar_last) {
       std::uint64_t run_end;
       const ChromaPair chroma = row.store.Load(static_cast<std::uint32_t>(column / 2), run_end);
