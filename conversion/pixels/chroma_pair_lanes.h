@@ -123,11 +123,16 @@ QUILLET_EIGHT_PAIRS_TARGET inline OffsetWords WordsOf(__m128i first_middle, __m1
   return {HalfWords(first_middle, third, 0), HalfWords(first_middle, third, 1)};
 }
 
+// The shuffle that takes byte `byte` of each of four groups into the low
+// byte of its 32-bit lane, zeros above it.
+QUILLET_EIGHT_PAIRS_TARGET inline __m128i BytePicks(int byte) {
+  return _mm_setr_epi8(static_cast<char>(byte), -1, -1, -1, static_cast<char>(byte + 4), -1, -1, -1,
+                       static_cast<char>(byte + 8), -1, -1, -1, static_cast<char>(byte + 12), -1, -1, -1);
+}
+
 // A byte of four groups as 32-bit lanes, less 128.
 QUILLET_EIGHT_PAIRS_TARGET inline __m128i Difference(__m128i groups, int byte) {
-  const __m128i picks = _mm_setr_epi8(static_cast<char>(byte), -1, -1, -1, static_cast<char>(byte + 4), -1, -1, -1,
-                                      static_cast<char>(byte + 8), -1, -1, -1, static_cast<char>(byte + 12), -1, -1, -1);
-  return _mm_sub_epi32(_mm_shuffle_epi8(groups, picks), _mm_set1_epi32(128));
+  return _mm_sub_epi32(_mm_shuffle_epi8(groups, BytePicks(byte)), _mm_set1_epi32(128));
 }
 
 // The middle byte's offsets of four pairs, and all ones in the lanes of

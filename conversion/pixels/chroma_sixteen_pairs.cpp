@@ -47,9 +47,8 @@ QUILLET_SIXTEEN_PAIRS_TARGET inline WideOffsetWords WordsOf(__m256i first_middle
 
 // A byte of four groups in each half as 32-bit lanes, less 128.
 QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i Difference(__m256i groups, int byte) {
-  const __m128i picks = _mm_setr_epi8(static_cast<char>(byte), -1, -1, -1, static_cast<char>(byte + 4), -1, -1, -1,
-                                      static_cast<char>(byte + 8), -1, -1, -1, static_cast<char>(byte + 12), -1, -1, -1);
-  return _mm256_sub_epi32(_mm256_shuffle_epi8(groups, _mm256_broadcastsi128_si256(picks)), _mm256_set1_epi32(128));
+  return _mm256_sub_epi32(_mm256_shuffle_epi8(groups, _mm256_broadcastsi128_si256(BytePicks(byte))),
+                          _mm256_set1_epi32(128));
 }
 
 // The middle byte's offsets of eight pairs, and all ones in the lanes of
