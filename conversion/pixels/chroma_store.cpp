@@ -27,9 +27,9 @@ void ChromaStore::Grow(std::uint32_t pairs) {
   const auto size = static_cast<std::uint32_t>(chroma_.size());
   const std::uint32_t grown = std::min(row_pairs_, std::max({pairs, 2 * size, 64u}));
   // An odd row reads zero chroma where no even row stored any.
-  chroma_.resize(grown, ChromaWord(kUnstored));
-  raise_.resize(grown, kUnstored.raise);
-  lower_.resize(grown, kUnstored.lower);
+  chroma_.resize(grown, ChromaWord(Unstored()));
+  raise_.resize(grown, Unstored().raise);
+  lower_.resize(grown, Unstored().lower);
 }
 
 void ChromaStore::Clear() {

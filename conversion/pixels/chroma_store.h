@@ -92,7 +92,7 @@ class ChromaStore {
       next_run_start_ = NextRunStart();
     }
     run_end = next_run_start_;
-    return cursor_ < current_.size() ? current_[cursor_].pair : kUnstored;
+    return cursor_ < current_.size() ? current_[cursor_].pair : Unstored();
   }
 
   // A run of pairs from `first_index` on, until the next run's first.
@@ -143,7 +143,12 @@ class ChromaStore {
     std::size_t runs;
   };
   static constexpr std::uint64_t kNoRun = std::uint64_t{1} << 32;
-  static inline const ChromaPair kUnstored = ChromaPair::Of(0, 0);
+  // Zero chroma, for a pair no even row reached; worked out when first
+  // asked for, not as the program starts.
+  static const ChromaPair& Unstored() {
+    static const ChromaPair unstored = ChromaPair::Of(0, 0);
+    return unstored;
+  }
 
   void SpillHeldRuns();
   void Grow(std::uint32_t pairs);
@@ -156,7 +161,7 @@ class ChromaStore {
   const ChromaPair& LoadOne(std::uint32_t index, std::uint64_t& run_end) {
     if (index >= chroma_.size()) {
       run_end = kNoRun;
-      return kUnstored;
+      return Unstored();
     }
     run_end = index + std::uint64_t{1};
     // In two whole stores, the shape in which a caller copies the pair:

@@ -9,6 +9,8 @@
 // the byte sequence as it comes.
 #pragma once
 
+#include <optional>
+
 #include "conversion/page/capture_page.h"
 #include "conversion/pixels/byte_sequence.h"
 #include "conversion/pixels/byte_sink.h"
@@ -21,18 +23,21 @@ class PixelWriter : public SequenceWriter {
  public:
   // A Chroma420 row's stored chroma beyond what memory holds goes to
   // `chroma_spill`; without one, memory holds it all.
-  PixelWriter(const PageHeader& header, ByteSink& out, Spill* chroma_spill = nullptr)
-      : header_(header), out_(out), chroma_row_{.store = ChromaStore(chroma_spill)} {}
+  PixelWriter(const PageHeader& header, ByteSink& out, Spill* chroma_spill = nullptr) : header_(header), out_(out) {
+    if (header.mode == ColourMode::Chroma420) chroma_row_.emplace(Chroma420Row{.store = ChromaStore(chroma_spill)});
+  }
   void Write(std::span<const std::uint8_t> piece) override;
   // Whether pixels were lost although the sink took every byte: the
   // stored chroma could not be spilled or read back.
-  bool failed() const { return chroma_row_.store.failed(); }
+  bool failed() const { return chroma_row_ && chroma_row_->store.failed(); }
 
  private:
   PageHeader header_;
   ByteSink& out_;
   Grey2Row grey2_row_;
-  Chroma420Row chroma_row_;
+  // Only for a Chroma420 page: its chroma tables are built when a row
+  // first needs them, and a page of another mode never builds them.
+  std::optional<Chroma420Row> chroma_row_;
 };
 
 }  // namespace quillet
