@@ -31,9 +31,9 @@ inline constexpr std::size_t kHeldChromaRuns = std::size_t{1} << 19;
 // pair, which vector registers write and read sixteen pairs at a time.
 inline constexpr std::uint32_t kPairsKeptOneByOne = 8192;
 
-// Kept one by one for rows of screens; for wider rows as runs of equal
-// values, so that its size follows what the page's data holds rather than
-// what its width claims.
+// Kept one by one for rows as wide as screens, for wider rows as runs of
+// equal values; either way its size follows what the page's data holds
+// rather than what its width claims.
 class ChromaStore {
  public:
   // Without a spill, memory holds every run. Rows of up to `pairs_one_by_one`
