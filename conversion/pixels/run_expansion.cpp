@@ -102,6 +102,36 @@ class GatheredExpansion {
     for (std::size_t done = 0; done < copies; done += kStep) std::memset(to + done, byte, kStep);
     filled_ += copies;
   }
+#if defined(__SSE2__) || defined(_M_X64)
+  // Runs that follow one another, as a screen's packed rows mostly hold
+  // them: a pair starting at the fresh byte and a count, five to sixteen
+  // bytes, each of sixteen copies at most, take one load and a store each,
+  // and no branch of their own. Returns the bytes of `data` they took from
+  // `at` on; none where the next fifteen are not five such runs.
+  std::size_t FiveShortRuns(const std::uint8_t* data, std::size_t at, std::size_t size) {
+    if (size - at < 16) return 0;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    // Bit i: byte i equals byte i + 1; and byte i is 14 or less.
+    const auto pairs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_srli_si128(bytes, 1))));
+    const auto short_counts = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(kStep - 2)), bytes)));
+    constexpr unsigned kPairStarts = 0b001001001001001, kCounts = kPairStarts << 2;
+    if ((pairs & kPairStarts) != kPairStarts || (short_counts & kCounts) != kCounts) return 0;
+    MakeRoom();
+    std::uint8_t* to = bytes_ + filled_;
+    const auto run = [&](int first) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_set1_epi8(static_cast<char>(data[at + first])));
+      to += data[at + first + 2] + std::size_t{2};
+    };
+    run(0);
+    run(3);
+    run(6);
+    run(9);
+    run(12);
+    filled_ = static_cast<std::size_t>(to - bytes_);
+    return 15;
+  }
+#endif
   // Hands on what is gathered; the piece's last bytes go this way.
   void HandOn() {
     if (filled_ != 0) sequence_.Append(std::span(bytes_, filled_));
@@ -168,6 +198,13 @@ void ExpandRuns(std::span<const std::uint8_t> buffer, RunExpansion& expansion, B
     // A pair that starts at the fresh byte, as where runs follow one
     // another, is one run with its copies.
     if (size - at > 2 && buffer[at + 1] == buffer[at]) {
+#if defined(__SSE2__) || defined(_M_X64)
+      if (const std::size_t taken = gathered.FiveShortRuns(buffer.data(), at, size); taken != 0) {
+        expansion.state = ExpansionState::Fresh;
+        at += taken;
+        continue;
+      }
+#endif
       gathered.Copies(buffer[at], buffer[at + 2] + std::size_t{2});
       expansion.state = ExpansionState::Fresh;
       at += 3;

@@ -116,6 +116,37 @@ TEST(RunExpansion, AgreesWithThePlainRulesOnPairsEverywhere) {
   }
 }
 
+// Runs one after another are taken five at a time while each has at
+// most sixteen copies: counts about that bound, runs of one value
+// after another, a stretch or a long run among them at every place, and
+// pieces that cut them anywhere must expand as the plain rules do.
+TEST(RunExpansion, AgreesWithThePlainRulesOnRunsOneAfterAnother) {
+  const std::uint8_t counts[] = {0, 1, 13, 14, 15, 16, 255};
+  std::uint32_t state = 7;
+  const auto next = [&state](std::uint32_t below) {
+    state = state * 1'103'515'245u + 12'345u;
+    return (state >> 16) % below;
+  };
+  Bytes buffer;
+  for (int token = 0; token < 4000; ++token) {
+    if (next(11) == 0) {
+      // A stretch of one to three bytes, each unlike the one before.
+      const std::size_t length = 1 + next(3);
+      for (std::size_t i = 0; i < length; ++i) buffer.push_back(static_cast<std::uint8_t>(100 + 2 * i + next(2)));
+      continue;
+    }
+    const auto value = static_cast<std::uint8_t>(next(3));
+    // Mostly short counts, as screens have them.
+    const std::uint8_t count = next(4) == 0 ? counts[next(std::size(counts))] : static_cast<std::uint8_t>(next(15));
+    buffer.insert(buffer.end(), {value, value, count});
+  }
+  const Bytes expanded = ExpandPlainly(buffer);
+  for (std::size_t piece : {1, 7, 15, 16, 17, 100, 4096, 1 << 20}) {
+    SCOPED_TRACE(::testing::Message() << "pieces of " << piece);
+    EXPECT_EQ(Expand(buffer, piece), expanded);
+  }
+}
+
 // Stretches without pairs longer than the expansion gathers, runs that
 // together outgrow what it gathers, and stretches ending at a piece's
 // last byte: all in order, as the plain rules give them.
