@@ -23,9 +23,10 @@ void ChromaStore::SizeFor(std::uint32_t width) {
 }
 
 void ChromaStore::Grow(std::uint32_t pairs) {
-  // Doubling, as one pair at a time stores them.
+  // Doubling, as one pair at a time stores them, up to the row's pairs;
+  // never short of what is asked, so that no store can land beyond.
   const auto size = static_cast<std::uint32_t>(chroma_.size());
-  const std::uint32_t grown = std::min(row_pairs_, std::max({pairs, 2 * size, 64u}));
+  const std::uint32_t grown = std::max(pairs, std::min(row_pairs_, std::max(2 * size, 64u)));
   // An odd row reads zero chroma where no even row stored any.
   chroma_.resize(grown, ChromaWord(Unstored()));
   raise_.resize(grown, Unstored().raise);
