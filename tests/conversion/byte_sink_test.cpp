@@ -13,17 +13,6 @@ namespace {
 
 using testing::Bytes;
 
-// The stores a sink makes: their bytes, and where each ended.
-struct Stores : ByteOutput {
-  bool Store(std::span<const std::uint8_t> piece) override {
-    bytes.insert(bytes.end(), piece.begin(), piece.end());
-    ends.push_back(bytes.size());
-    return true;
-  }
-  Bytes bytes;
-  std::vector<std::size_t> ends;
-};
-
 // Bytes put every way a writer puts them: one at a time, as pixels, as
 // spans of any length, and through Room with scratch written beyond what
 // is taken. Every store but the last ends at a drain point, and the bytes
@@ -32,7 +21,7 @@ TEST(ByteSink, DrainsEndExactlyAtTheirPoints) {
   for (const std::uint64_t ahead : {0u, 10u, 95u}) {
     for (const std::size_t every : {64u, 96u, 1000u}) {
       SCOPED_TRACE(::testing::Message() << ahead << " ahead, every " << every);
-      Stores stores;
+      testing::MemoryOutput stores;
       Bytes expected;
       {
         ByteSink sink(stores, DrainPoints{.ahead = ahead, .every = every});
@@ -65,10 +54,10 @@ TEST(ByteSink, DrainsEndExactlyAtTheirPoints) {
         }
         ASSERT_TRUE(sink.Flush());
       }
-      EXPECT_EQ(stores.bytes, expected);
-      ASSERT_GT(stores.ends.size(), 2u);
-      for (std::size_t store = 0; store + 1 < stores.ends.size(); ++store) {
-        EXPECT_EQ((ahead + stores.ends[store]) % every, 0u) << "store " << store;
+      EXPECT_EQ(stores.written, expected);
+      ASSERT_GT(stores.store_ends.size(), 2u);
+      for (std::size_t store = 0; store + 1 < stores.store_ends.size(); ++store) {
+        EXPECT_EQ((ahead + stores.store_ends[store]) % every, 0u) << "store " << store;
       }
     }
   }

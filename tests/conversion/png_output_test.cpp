@@ -110,28 +110,20 @@ TEST(PngOutput, AgreesWithTheBitmapOnGeneratedPages) {
 // multiples of 64 KB, but for the last, and not a write for each length,
 // type and check of its chunks: a small page's PNG is one write.
 TEST(PngOutput, ReachesTheFileInFewWritesThatEndOnWholeMultiplesOf64Kb) {
-  struct WriteEnds : testing::MemoryOutput {
-    bool Store(std::span<const std::uint8_t> bytes) override {
-      MemoryOutput::Store(bytes);
-      ends.push_back(written.size());
-      return true;
-    }
-    std::vector<std::size_t> ends;
-  };
   const std::string pages[] = {testing::ModePage(8, 8, ColourMode::Direct, Noise(8 * 8 * 3)),
                                testing::ModePage(1200, 400, ColourMode::Direct, Noise(1200 * 400 * 3))};
   for (const std::string& page : pages) {
     MemoryPage source(std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
-    WriteEnds png;
+    testing::MemoryOutput png;
     ASSERT_EQ(ConvertPageToPng(source, png).kind, PageOutcome::Converted);
     EXPECT_EQ(testing::DecodePng(png.written), testing::DecodeBmp(testing::ConvertInMemory(page).bitmap));
-    ASSERT_FALSE(png.ends.empty());
+    ASSERT_FALSE(png.store_ends.empty());
     if (png.written.size() < 64 * 1024) {
-      EXPECT_EQ(png.ends.size(), 1u);
+      EXPECT_EQ(png.store_ends.size(), 1u);
     }
-    EXPECT_LE(png.ends.size(), png.written.size() / (64 * 1024) + 1);
-    for (std::size_t write = 0; write + 1 < png.ends.size(); ++write) {
-      EXPECT_EQ(png.ends[write] % (64 * 1024), 0u) << "write " << write;
+    EXPECT_LE(png.store_ends.size(), png.written.size() / (64 * 1024) + 1);
+    for (std::size_t write = 0; write + 1 < png.store_ends.size(); ++write) {
+      EXPECT_EQ(png.store_ends[write] % (64 * 1024), 0u) << "write " << write;
     }
   }
 }

@@ -164,14 +164,6 @@ TEST(StandardBitmap, RowsWithoutPaddingKeepTheUnpaddedBytes) {
 // written anywhere in many small ones. Rows padded and not, in modes whose
 // writers put many bytes at a time, each bitmap the model's.
 TEST(StandardBitmap, ReachesTheFileInWritesThatEndAtTheDrainPoints) {
-  struct WriteEnds : testing::MemoryOutput {
-    bool Store(std::span<const std::uint8_t> bytes) override {
-      MemoryOutput::Store(bytes);
-      ends.push_back(written.size());
-      return true;
-    }
-    std::vector<std::size_t> ends;
-  };
   const std::string pages[] = {
       testing::ModePage(1920, 120, ColourMode::Direct, testing::Ramp(1920 * 120 * 3)),
       testing::ModePage(1366, 200, ColourMode::Direct, testing::Ramp(1366 * 200 * 3 - 1)),
@@ -180,13 +172,13 @@ TEST(StandardBitmap, ReachesTheFileInWritesThatEndAtTheDrainPoints) {
   };
   for (const std::string& page : pages) {
     MemoryPage source(std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
-    WriteEnds file;
+    testing::MemoryOutput file;
     ASSERT_EQ(ConvertPage(source, file).kind, PageOutcome::Converted);
     EXPECT_EQ(file.written, testing::ConvertWithModel(page));
-    ASSERT_GT(file.ends.size(), 3u);
-    EXPECT_EQ(file.ends.front(), kBmpHeaderSize);
-    for (std::size_t write = 1; write + 1 < file.ends.size(); ++write) {
-      EXPECT_EQ(file.ends[write] % kBitmapDrainPoints.every, 0u) << "write " << write;
+    ASSERT_GT(file.store_ends.size(), 3u);
+    EXPECT_EQ(file.store_ends.front(), kBmpHeaderSize);
+    for (std::size_t write = 1; write + 1 < file.store_ends.size(); ++write) {
+      EXPECT_EQ(file.store_ends[write] % kBitmapDrainPoints.every, 0u) << "write " << write;
     }
   }
 }

@@ -20,6 +20,7 @@ class MemoryOutput : public RewritableOutput {
  public:
   bool Store(std::span<const std::uint8_t> bytes) override {
     written.insert(written.end(), bytes.begin(), bytes.end());
+    store_ends.push_back(written.size());
     return true;
   }
   bool Rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
@@ -28,6 +29,8 @@ class MemoryOutput : public RewritableOutput {
     return true;
   }
   Bytes written;
+  // Where each store ended in `written`: how the output reached its file.
+  std::vector<std::size_t> store_ends;
 };
 
 // The format byte for a mode, with bit 4 set for a packed page.
