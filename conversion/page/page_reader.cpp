@@ -108,18 +108,18 @@ PlainPath PlainPathFor(PlainLines plain_lines) {
   return PlainPath::Shuffles;
 }
 
-template <std::ptrdiff_t kEndLength>
+// With the path known when the loop is built, the loop over plain blocks
+// keeps the path's constants in registers from one block to the next.
+template <std::ptrdiff_t kEndLength, PlainPath kPath>
 inline std::uint8_t* PlainBlockValues(const std::uint8_t* text, std::size_t block, std::uint64_t feeds,
-                                      std::ptrdiff_t& line_start, std::uint8_t* out, PlainPath path) {
-  if (path != PlainPath::OneAtATime) {
+                                      std::ptrdiff_t& line_start, std::uint8_t* out) {
+  if constexpr (kPath != PlainPath::OneAtATime) {
     // The next line starts after the block's last line feed.
     if (feeds != 0) line_start = static_cast<std::ptrdiff_t>(block + 64 - std::countl_zero(feeds));
     const std::uint8_t* const ends = text + block - (kEndLength - 1);
-    switch (path) {
-      case PlainPath::Compression: return CompressedValues(ends, feeds, out);
-      case PlainPath::ShufflesBy32: return ShuffledValuesBy32(ends, feeds, out);
-      default: return ShuffledValues(ends, feeds, out);
-    }
+    if constexpr (kPath == PlainPath::Compression) return CompressedValues(ends, feeds, out);
+    if constexpr (kPath == PlainPath::ShufflesBy32) return ShuffledValuesBy32(ends, feeds, out);
+    if constexpr (kPath == PlainPath::Shuffles) return ShuffledValues(ends, feeds, out);
   }
   // By line length. A block with a line longer than three characters
   // never gets here: the reader stops before it.
@@ -142,6 +142,18 @@ inline std::uint8_t* PlainBlockValues(const std::uint8_t* text, std::size_t bloc
   }
   line_start = start - text;
   return out;
+}
+
+template <std::ptrdiff_t kEndLength>
+inline std::uint8_t* PlainBlockValues(const std::uint8_t* text, std::size_t block, std::uint64_t feeds,
+                                      std::ptrdiff_t& line_start, std::uint8_t* out, PlainPath path) {
+  switch (path) {
+    case PlainPath::Compression: return PlainBlockValues<kEndLength, PlainPath::Compression>(text, block, feeds, line_start, out);
+    case PlainPath::ShufflesBy32: return PlainBlockValues<kEndLength, PlainPath::ShufflesBy32>(text, block, feeds, line_start, out);
+    case PlainPath::Shuffles: return PlainBlockValues<kEndLength, PlainPath::Shuffles>(text, block, feeds, line_start, out);
+    case PlainPath::OneAtATime: break;
+  }
+  return PlainBlockValues<kEndLength, PlainPath::OneAtATime>(text, block, feeds, line_start, out);
 }
 
 enum class BlockKind { Other, PlainLf, PlainCrLf };
@@ -195,15 +207,19 @@ class LineLengthCheck {
   std::uint64_t Overlong(std::uint64_t valid, std::uint64_t feeds, std::uint64_t returns, bool feed_follows) {
     const std::uint64_t crlf = returns & ((feeds >> 1) | (static_cast<std::uint64_t>(feed_follows) << 63));
     const std::uint64_t chars = valid & ~feeds & ~crlf;
-    const std::uint64_t overlong = OverlongChars(chars, previous_chars_);
+    const std::uint64_t previous = previous_chars_;
     previous_chars_ = chars;
-    return overlong;
+    return chars & ((chars << 1) | (previous >> 63)) & ((chars << 2) | (previous >> 62)) &
+           ((chars << 3) | (previous >> 61));
   }
-  // The same from the bits of a block's characters and those of the block
-  // before, for a reader that keeps them itself for a while.
-  static std::uint64_t OverlongChars(std::uint64_t chars, std::uint64_t previous_chars) {
-    return chars & ((chars << 1) | (previous_chars >> 63)) & ((chars << 2) | (previous_chars >> 62)) &
-           ((chars << 3) | (previous_chars >> 61));
+  // Whether any line is too long in a full block, for a reader that keeps
+  // the bits of the bytes that are no character (`ends`) itself for a
+  // while: a line is short where each byte has such a byte at most three
+  // before it.
+  static bool AnyOverlong(std::uint64_t ends, std::uint64_t previous_ends) {
+    const std::uint64_t near1 = ends | (ends << 1) | (previous_ends >> 63);
+    const std::uint64_t previous_near1 = previous_ends | (previous_ends << 1);
+    return (near1 | (near1 << 2) | (previous_near1 >> 62)) != ~0ull;
   }
   std::uint64_t previous_chars() const { return previous_chars_; }
   void set_previous_chars(std::uint64_t chars) { previous_chars_ = chars; }
@@ -309,12 +325,12 @@ class PageScan {
   template <typename Marks>
   std::size_t PlainLfBlocks(const PagePiece& piece, std::size_t block, std::uint8_t*& out) {
     return PlainBlocks(piece, block, out, [](const std::uint8_t* at, const PagePiece&, std::size_t, bool starts,
-                                             std::uint64_t& feeds, std::uint64_t& chars) {
+                                             std::uint64_t& feeds, std::uint64_t& ends) {
       if (!Marks::DigitsAndFeedsOnly(at, feeds)) return false;
       if ((feeds & ((feeds << 1) | starts)) != 0) return false;
       // A CR that the last block ended with belongs to a CR LF here.
       if ((feeds & 1) != 0 && at[-1] == '\r') return false;
-      chars = ~feeds;
+      ends = feeds;
       return true;
     }, std::integral_constant<std::ptrdiff_t, 1>{});
   }
@@ -323,7 +339,7 @@ class PageScan {
   template <typename Marks>
   std::size_t PlainCrLfBlocks(const PagePiece& piece, std::size_t block, std::uint8_t*& out) {
     return PlainBlocks(piece, block, out, [](const std::uint8_t* at, const PagePiece& piece, std::size_t block,
-                                             bool starts, std::uint64_t& feeds, std::uint64_t& chars) {
+                                             bool starts, std::uint64_t& feeds, std::uint64_t& ends) {
       std::uint64_t returns;
       // The byte after the block tells whether its last CR ends a line.
       if (piece.size + piece.ahead - block <= kBlockBytes) return false;
@@ -332,7 +348,7 @@ class PageScan {
       const std::uint64_t return_before = (returns << 1) | (at[-1] == '\r');
       if ((returns & ~feed_next) != 0 || (feeds & ~return_before) != 0) return false;
       if ((returns & ((feeds << 1) | std::uint64_t{starts})) != 0) return false;
-      chars = ~feeds & ~returns;
+      ends = feeds | returns;
       return true;
     }, std::integral_constant<std::ptrdiff_t, 2>{});
   }
@@ -342,22 +358,32 @@ class PageScan {
   std::size_t PlainBlocks(const PagePiece& piece, std::size_t block, std::uint8_t*& out, Take take,
                           std::integral_constant<std::ptrdiff_t, kEndLength>) {
     if (!last_block_plain_) return block;
+    switch (plain_path_) {
+      case PlainPath::Compression: return PlainBlocksOn<PlainPath::Compression, kEndLength>(piece, block, out, take);
+      case PlainPath::ShufflesBy32: return PlainBlocksOn<PlainPath::ShufflesBy32, kEndLength>(piece, block, out, take);
+      case PlainPath::Shuffles: return PlainBlocksOn<PlainPath::Shuffles, kEndLength>(piece, block, out, take);
+      case PlainPath::OneAtATime: break;
+    }
+    return PlainBlocksOn<PlainPath::OneAtATime, kEndLength>(piece, block, out, take);
+  }
+  template <PlainPath kPath, std::ptrdiff_t kEndLength, typename Take>
+  std::size_t PlainBlocksOn(const PagePiece& piece, std::size_t block, std::uint8_t*& out, Take take) {
     const std::uint8_t* const text = piece.data;
-    const PlainPath path = plain_path_;
+    const std::size_t size = piece.size;
     std::ptrdiff_t line_start = line_start_;
-    std::uint64_t previous_chars = lengths_.previous_chars();
+    std::uint64_t previous_ends = ~lengths_.previous_chars();
     std::uint8_t* values = out;
-    for (; piece.size - block >= kBlockBytes; block += kBlockBytes) {
+    for (; size - block >= kBlockBytes; block += kBlockBytes) {
       std::uint64_t feeds;
-      std::uint64_t chars;
-      if (!take(text + block, piece, block, line_start == static_cast<std::ptrdiff_t>(block), feeds, chars)) break;
-      if (LineLengthCheck::OverlongChars(chars, previous_chars) != 0) break;
-      previous_chars = chars;
-      values = PlainBlockValues<kEndLength>(text, block, feeds, line_start, values, path);
+      std::uint64_t ends;
+      if (!take(text + block, piece, block, line_start == static_cast<std::ptrdiff_t>(block), feeds, ends)) break;
+      if (LineLengthCheck::AnyOverlong(ends, previous_ends)) break;
+      previous_ends = ends;
+      values = PlainBlockValues<kEndLength, kPath>(text, block, feeds, line_start, values);
     }
     out = values;
     line_start_ = line_start;
-    lengths_.set_previous_chars(previous_chars);
+    lengths_.set_previous_chars(~previous_ends);
     return block;
   }
 

@@ -39,8 +39,7 @@ __attribute__((target("ssse3,popcnt"))) std::uint8_t* ShuffledValues(const std::
         _mm_and_si128(ten_digits, high_bit));
     const __m128i values = _mm_add_epi8(
         ones, _mm_add_epi8(_mm_shuffle_epi8(tens, ten_digits), _mm_shuffle_epi8(hundreds, hundred_digits)));
-    out = AppendMarked(values, static_cast<unsigned>(ends & 0xFF), out);
-    out = AppendMarked(_mm_srli_si128(values, 8), static_cast<unsigned>((ends >> 8) & 0xFF), out);
+    out = AppendMarked(values, static_cast<unsigned>(ends & 0xFFFF), out);
   }
   return out;
 }

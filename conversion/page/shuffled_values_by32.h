@@ -21,31 +21,50 @@ namespace quillet {
 
 inline bool ProcessorShufflesValuesBy32() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"); }
 
-// For each 8-bit mask, the positions of its set bits, lowest first; a
-// byte with its high bit set makes a shuffle give 0.
-inline constexpr std::array<std::array<std::uint8_t, 8>, 256> kMarkedPositions = [] {
+// For each 8-bit mask, the positions of its set bits, lowest first, in
+// the lower half of sixteen bytes (`lower` 0) or the upper (8); a byte with
+// its high bit set makes a shuffle give 0. Two tables of eight bytes, not
+// one of sixteen, so that a mask indexes either without a shift.
+constexpr std::array<std::array<std::uint8_t, 8>, 256> MarkedPositionsFrom(std::uint8_t lower) {
   std::array<std::array<std::uint8_t, 8>, 256> positions{};
   for (unsigned mask = 0; mask < 256; ++mask) {
     positions[mask].fill(0x80);
     unsigned taken = 0;
     for (unsigned bit = 0; bit < 8; ++bit) {
-      if (mask & (1u << bit)) positions[mask][taken++] = static_cast<std::uint8_t>(bit);
+      if (mask & (1u << bit)) positions[mask][taken++] = static_cast<std::uint8_t>(lower + bit);
     }
   }
   return positions;
-}();
+}
+inline constexpr auto kMarkedPositions = MarkedPositionsFrom(0);
+inline constexpr auto kMarkedPositionsAbove8 = MarkedPositionsFrom(8);
 
-// Appends the bytes of the low half of `values` that `mask` marks.
+// The shuffle that gathers the bytes `mask` marks in each half of sixteen
+// bytes to the start of that half.
+__attribute__((target("sse2"))) inline __m128i MarkedInHalves(unsigned mask) {
+  const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kMarkedPositions[mask & 0xFF].data()));
+  return _mm_castpd_si128(
+      _mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(kMarkedPositionsAbove8[mask >> 8].data())));
+}
+
+// Appends the two halves of `gathered`, of `mask`'s low and high eight bits.
+__attribute__((target("sse2,popcnt"))) inline std::uint8_t* AppendHalves(__m128i gathered, unsigned mask,
+                                                                    std::uint8_t* out) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), gathered);
+  // The builtin, not std::popcount: only it becomes the instruction here.
+  out += __builtin_popcount(mask & 0xFF);
+  _mm_storeh_pd(reinterpret_cast<double*>(out), _mm_castsi128_pd(gathered));
+  return out + __builtin_popcount(mask >> 8);
+}
+
+// Appends the bytes of `values` that the sixteen bits of `mask` mark.
 __attribute__((target("ssse3,popcnt"))) inline std::uint8_t* AppendMarked(__m128i values, unsigned mask,
                                                                      std::uint8_t* out) {
-  const __m128i positions = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kMarkedPositions[mask].data()));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(values, positions));
-  // The builtin, not std::popcount: only it becomes the instruction here.
-  return out + __builtin_popcount(mask);
+  return AppendHalves(_mm_shuffle_epi8(values, MarkedInHalves(mask)), mask, out);
 }
 
 // The sums of ShuffledValues over two lanes at once; each lane's values
-// are then appended eight line ends at a time.
+// are then gathered with one shuffle of both lanes.
 __attribute__((target("avx2,popcnt"))) inline std::uint8_t* ShuffledValuesBy32(const std::uint8_t* base,
                                                                               std::uint64_t ends, std::uint8_t* out) {
   const __m256i zero_digit = _mm256_set1_epi8('0');
@@ -62,12 +81,12 @@ __attribute__((target("avx2,popcnt"))) inline std::uint8_t* ShuffledValuesBy32(c
         _mm256_and_si256(ten_digits, high_bit));
     const __m256i values = _mm256_add_epi8(
         ones, _mm256_add_epi8(_mm256_shuffle_epi8(tens, ten_digits), _mm256_shuffle_epi8(hundreds, hundred_digits)));
-    const __m128i low = _mm256_castsi256_si128(values);
-    const __m128i high = _mm256_extracti128_si256(values, 1);
-    out = AppendMarked(low, static_cast<unsigned>(ends & 0xFF), out);
-    out = AppendMarked(_mm_srli_si128(low, 8), static_cast<unsigned>((ends >> 8) & 0xFF), out);
-    out = AppendMarked(high, static_cast<unsigned>((ends >> 16) & 0xFF), out);
-    out = AppendMarked(_mm_srli_si128(high, 8), static_cast<unsigned>((ends >> 24) & 0xFF), out);
+    const auto low_mask = static_cast<unsigned>(ends & 0xFFFF);
+    const auto high_mask = static_cast<unsigned>((ends >> 16) & 0xFFFF);
+    const __m256i gathered =
+        _mm256_shuffle_epi8(values, _mm256_set_m128i(MarkedInHalves(high_mask), MarkedInHalves(low_mask)));
+    out = AppendHalves(_mm256_castsi256_si128(gathered), low_mask, out);
+    out = AppendHalves(_mm256_extracti128_si256(gathered, 1), high_mask, out);
   }
   return out;
 }

@@ -116,6 +116,27 @@ TEST(PageReader, OverlongLinesAreFoundWithTheirLineNumber) {
   }
 }
 
+// Whole blocks of plain lines take a shorter way than a page's last bytes:
+// a line one character too long, amid short lines, must stop it wherever
+// in a block its characters fall, with either line end.
+TEST(PageReader, OverlongLinesAmidPlainBlocksAreFound) {
+  for (const std::string line_end : {"\n", "\r\n"}) {
+    for (std::size_t bytes_before = 64; bytes_before < 192; ++bytes_before) {
+      // Lines of "7", some of them "77", fill exactly the bytes before.
+      const std::size_t lines_before = bytes_before / (line_end.size() + 1);
+      const std::size_t longer = bytes_before % (line_end.size() + 1);
+      std::string text;
+      for (std::size_t i = 0; i < lines_before; ++i) text += (i < longer ? "77" : "7") + line_end;
+      for (const char* overlong : {"1234", "-255", "12345"}) {
+        std::string spoiled = text + overlong + line_end;
+        for (int i = 0; i < 100; ++i) spoiled += std::to_string(i % 3 == 0 ? 7 : 199) + line_end;
+        SCOPED_TRACE(::testing::Message() << bytes_before << " bytes, then " << overlong);
+        ASSERT_EQ(Read(spoiled).count.overlong_line, lines_before + 1);
+      }
+    }
+  }
+}
+
 TEST(PageReader, HeaderFieldsAndFormatByte) {
   struct FormatCase {
     unsigned format;
