@@ -53,7 +53,8 @@ __attribute__((target("sse2,popcnt"))) inline std::uint8_t* AppendHalves(__m128i
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), gathered);
   // The builtin, not std::popcount: only it becomes the instruction here.
   out += __builtin_popcount(mask & 0xFF);
-  _mm_storeh_pd(reinterpret_cast<double*>(out), _mm_castsi128_pd(gathered));
+  // As two floats: the store of a double would ask for an aligned address.
+  _mm_storeh_pi(reinterpret_cast<__m64*>(out), _mm_castsi128_ps(gathered));
   return out + __builtin_popcount(mask >> 8);
 }
 

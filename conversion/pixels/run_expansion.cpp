@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -78,7 +79,7 @@ class GatheredExpansion {
   GatheredExpansion(const GatheredExpansion&) = delete;
   GatheredExpansion& operator=(const GatheredExpansion&) = delete;
 
-  // Appends the `count` bytes from `from` on; 16-byte steps read up to 15
+  // Appends the `count` bytes from `from` on; 16-byte steps read up to 63
   // bytes past them where those are still before `readable_end`.
   void Stretch(const std::uint8_t* from, std::size_t count, const std::uint8_t* readable_end) {
     if (count > kLongStretch) {
@@ -88,7 +89,7 @@ class GatheredExpansion {
     }
     MakeRoom();
     std::uint8_t* to = bytes_ + filled_;
-    if (static_cast<std::size_t>(readable_end - from) >= count + kStep) {
+    if (static_cast<std::size_t>(readable_end - from) >= std::max(count, kShortCopy)) {
       CopyShort(from, count, to);
     } else {
       std::memcpy(to, from, count);
@@ -141,20 +142,25 @@ class GatheredExpansion {
  private:
   static constexpr std::size_t kStep = 16;
   static constexpr std::size_t kLongStretch = 512;
+  static constexpr std::size_t kShortCopy = 4 * kStep;
   static constexpr std::size_t kGathered = 8192;
   // Room for what one stretch or run writes once more than kGathered
   // bytes are held: the longest stretch gathered, or a run in whole steps.
   static constexpr std::size_t kSpare = kLongStretch + kStep;
 
-  // Up to three steps, the rest by the library: a loop of steps the
-  // compiler would see as one copy and call the library for every time.
+  // One step, or four, the rest by the library. Between the pairs of a
+  // screen's rows stretches are mostly a step or less; between those of a
+  // photograph's they come in all lengths, and a branch on each further
+  // step would guess wrong for many of them: three steps cost less than
+  // one wrong guess. (A loop of steps the compiler would see as one copy
+  // and call the library for every time.)
   static void CopyShort(const std::uint8_t* from, std::size_t count, std::uint8_t* to) {
     CopyStep(from, to);
     if (count <= kStep) return;
     CopyStep(from + kStep, to + kStep);
-    if (count <= 2 * kStep) return;
     CopyStep(from + 2 * kStep, to + 2 * kStep);
-    if (count > 3 * kStep) std::memcpy(to + 3 * kStep, from + 3 * kStep, count - 3 * kStep);
+    CopyStep(from + 3 * kStep, to + 3 * kStep);
+    if (count > 4 * kStep) std::memcpy(to + 4 * kStep, from + 4 * kStep, count - 4 * kStep);
   }
   static void CopyStep(const std::uint8_t* from, std::uint8_t* to) {
 #if defined(__SSE2__) || defined(_M_X64)
