@@ -12,8 +12,25 @@ namespace quillet {
 
 namespace {
 
+// Bit i: block[i] equals block[i - 1], sixteen bytes at a time where the
+// processor can compare them so.
+std::uint64_t RepeatsOf64(const std::uint8_t* block) {
+  std::uint64_t repeats = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part - 1));
+    const auto equal = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, before)));
+    repeats |= std::uint64_t{equal} << (16 * part);
+  }
+#else
+  for (std::size_t i = 0; i < 64; ++i) repeats |= std::uint64_t{block[i] == block[i - 1]} << i;
+#endif
+  return repeats;
+}
+
 // Finds the pairs of a piece: the bytes that equal the byte before them,
-// 64 at a time where the processor can compare sixteen at once.
+// 64 at a time.
 class RepeatFinder {
  public:
   explicit RepeatFinder(std::span<const std::uint8_t> data) : data_(data) {}
@@ -26,7 +43,7 @@ class RepeatFinder {
       if (from >= block_ + kBlock) {
         if (from + kBlock > size) return NextOneByOne(from);
         block_ = from;
-        repeats_ = RepeatsOfBlock(data_.data() + from);
+        repeats_ = RepeatsOf64(data_.data() + from);
       }
       const std::uint64_t ahead = repeats_ >> (from - block_);
       if (ahead != 0) return from + static_cast<std::size_t>(std::countr_zero(ahead));
@@ -37,22 +54,6 @@ class RepeatFinder {
 
  private:
   static constexpr std::size_t kBlock = 64;
-
-  // Bit i: block[i] equals block[i - 1].
-  static std::uint64_t RepeatsOfBlock(const std::uint8_t* block) {
-    std::uint64_t repeats = 0;
-#if defined(__SSE2__) || defined(_M_X64)
-    for (int part = 0; part < 4; ++part) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
-      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part - 1));
-      const auto equal = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, before)));
-      repeats |= std::uint64_t{equal} << (16 * part);
-    }
-#else
-    for (std::size_t i = 0; i < kBlock; ++i) repeats |= std::uint64_t{block[i] == block[i - 1]} << i;
-#endif
-    return repeats;
-  }
 
   std::size_t NextOneByOne(std::size_t from) const {
     for (; from < data_.size(); ++from) {
@@ -103,7 +104,6 @@ class GatheredExpansion {
     for (std::size_t done = 0; done < copies; done += kStep) std::memset(to + done, byte, kStep);
     filled_ += copies;
   }
-#if defined(__SSE2__) || defined(_M_X64)
   // Runs that follow one another, as a screen's packed rows mostly hold
   // them: a pair starting at the fresh byte and a count, five to sixteen
   // bytes, each of sixteen copies at most, take one load and a store each,
@@ -111,28 +111,57 @@ class GatheredExpansion {
   // `at` on; none where the next fifteen are not five such runs.
   std::size_t FiveShortRuns(const std::uint8_t* data, std::size_t at, std::size_t size) {
     if (size - at < 16) return 0;
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-    // Bit i: byte i equals byte i + 1; and byte i is 14 or less.
-    const auto pairs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_srli_si128(bytes, 1))));
-    const auto short_counts = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(kStep - 2)), bytes)));
-    constexpr unsigned kPairStarts = 0b001001001001001, kCounts = kPairStarts << 2;
-    if ((pairs & kPairStarts) != kPairStarts || (short_counts & kCounts) != kCounts) return 0;
     MakeRoom();
-    std::uint8_t* to = bytes_ + filled_;
-    const auto run = [&](int first) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_set1_epi8(static_cast<char>(data[at + first])));
-      to += data[at + first + 2] + std::size_t{2};
-    };
-    run(0);
-    run(3);
-    run(6);
-    run(9);
-    run(12);
-    filled_ = static_cast<std::size_t>(to - bytes_);
+    std::uint8_t* const after = FiveShortRunsAt(data + at, bytes_ + filled_);
+    if (after == nullptr) return 0;
+    filled_ = static_cast<std::size_t>(after - bytes_);
     return 15;
   }
-#endif
+  // Tokens one after another, each a stretch up to and including a pair,
+  // then the pair's count, from the fresh byte at `at` on, while the 64
+  // bytes after each token's fresh byte hold a pair and the piece has 128
+  // more bytes to read from. The pairs come from one comparison of 64
+  // bytes for as many tokens as lie in them; the next byte's place is a
+  // local, not `filled_`, for the whole loop. Returns where it stopped:
+  // `at` itself where the bytes there hold no pair.
+  std::size_t TokensWhilePairsAhead(const std::uint8_t* data, std::size_t at, std::size_t size) {
+    std::uint8_t* to = bytes_ + filled_;
+    while (size - at >= kTokensReach) {
+      // Bit i: byte at + 1 + i ends a pair; one ending at bit 63 would make
+      // a stretch longer than four steps, and is left to the caller.
+      std::uint64_t pairs = RepeatsOf64(data + at + 1) & ~(1ull << 63);
+      if (pairs == 0) break;
+      if (static_cast<std::size_t>(to - bytes_) > kGathered) {
+        filled_ = static_cast<std::size_t>(to - bytes_);
+        HandOn();
+        to = bytes_;
+      }
+      // Each token takes three bytes at least: up to 22 lie in the 64.
+      do {
+        const auto ends_at = static_cast<unsigned>(std::countr_zero(pairs));
+        if (ends_at == 0) {
+          if (std::uint8_t* const after = FiveShortRunsAt(data + at, to)) {
+            to = after;
+            at += 15;
+            pairs >>= 15;
+            continue;
+          }
+        }
+        const std::uint8_t* const stretch = data + at;
+        CopyStep(stretch, to);
+        if (ends_at >= kStep - 1) CopyThreeSteps(stretch + kStep, to + kStep);
+        to += ends_at + 2;
+        const std::uint8_t copies = stretch[ends_at + 2];
+        const std::uint8_t byte = stretch[ends_at + 1];
+        for (std::size_t done = 0; done < copies; done += kStep) std::memset(to + done, byte, kStep);
+        to += copies;
+        at += ends_at + 3;
+        pairs = (pairs >> ends_at) >> 3;
+      } while (pairs != 0 && size - at >= kTokensReach);
+    }
+    filled_ = static_cast<std::size_t>(to - bytes_);
+    return at;
+  }
   // Hands on what is gathered; the piece's last bytes go this way.
   void HandOn() {
     if (filled_ != 0) sequence_.Append(std::span(bytes_, filled_));
@@ -144,9 +173,44 @@ class GatheredExpansion {
   static constexpr std::size_t kLongStretch = 512;
   static constexpr std::size_t kShortCopy = 4 * kStep;
   static constexpr std::size_t kGathered = 8192;
-  // Room for what one stretch or run writes once more than kGathered
-  // bytes are held: the longest stretch gathered, or a run in whole steps.
-  static constexpr std::size_t kSpare = kLongStretch + kStep;
+  // The bytes from a token's fresh byte on that TokensWhilePairsAhead may
+  // read: its 64 compared bytes and the byte before them, and a stretch
+  // copied in four steps from each token's start among them.
+  static constexpr std::size_t kTokensReach = 128;
+  // Room for what is written once more than kGathered bytes are held: the
+  // longest stretch gathered, or a run in whole steps; or the tokens of 64
+  // compared bytes, at most 22 counts of 255 and stretches of 66 bytes in
+  // all, and the steps beyond the last.
+  static constexpr std::size_t kSpare = 22 * 255 + 66 + 4 * kStep;
+
+  // The five runs of FiveShortRuns from the sixteen bytes at `from`,
+  // written at `to`; the new end, or nullptr where they are not five such
+  // runs.
+  static std::uint8_t* FiveShortRunsAt(const std::uint8_t* from, std::uint8_t* to) {
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    // Bit i: byte i equals byte i + 1; and byte i is 14 or less.
+    const auto pairs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_srli_si128(bytes, 1))));
+    const auto short_counts = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(kStep - 2)), bytes)));
+    constexpr unsigned kPairStarts = 0b001001001001001, kCounts = kPairStarts << 2;
+    if ((pairs & kPairStarts) != kPairStarts || (short_counts & kCounts) != kCounts) return nullptr;
+    const auto run = [&](int first) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_set1_epi8(static_cast<char>(from[first])));
+      to += from[first + 2] + std::size_t{2};
+    };
+    run(0);
+    run(3);
+    run(6);
+    run(9);
+    run(12);
+    return to;
+#else
+    static_cast<void>(from);
+    static_cast<void>(to);
+    return nullptr;
+#endif
+  }
 
   // One step, or four, the rest by the library. Between the pairs of a
   // screen's rows stretches are mostly a step or less; between those of a
@@ -157,10 +221,13 @@ class GatheredExpansion {
   static void CopyShort(const std::uint8_t* from, std::size_t count, std::uint8_t* to) {
     CopyStep(from, to);
     if (count <= kStep) return;
+    CopyThreeSteps(from + kStep, to + kStep);
+    if (count > 4 * kStep) std::memcpy(to + 4 * kStep, from + 4 * kStep, count - 4 * kStep);
+  }
+  static void CopyThreeSteps(const std::uint8_t* from, std::uint8_t* to) {
+    CopyStep(from, to);
     CopyStep(from + kStep, to + kStep);
     CopyStep(from + 2 * kStep, to + 2 * kStep);
-    CopyStep(from + 3 * kStep, to + 3 * kStep);
-    if (count > 4 * kStep) std::memcpy(to + 4 * kStep, from + 4 * kStep, count - 4 * kStep);
   }
   static void CopyStep(const std::uint8_t* from, std::uint8_t* to) {
 #if defined(__SSE2__) || defined(_M_X64)
@@ -201,16 +268,19 @@ void ExpandRuns(std::span<const std::uint8_t> buffer, RunExpansion& expansion, B
   GatheredExpansion gathered(sequence);
   RepeatFinder repeats(buffer);
   while (at < size) {
+    if (const std::size_t after = gathered.TokensWhilePairsAhead(buffer.data(), at, size); after != at) {
+      expansion.state = ExpansionState::Fresh;
+      at = after;
+      continue;
+    }
     // A pair that starts at the fresh byte, as where runs follow one
     // another, is one run with its copies.
     if (size - at > 2 && buffer[at + 1] == buffer[at]) {
-#if defined(__SSE2__) || defined(_M_X64)
       if (const std::size_t taken = gathered.FiveShortRuns(buffer.data(), at, size); taken != 0) {
         expansion.state = ExpansionState::Fresh;
         at += taken;
         continue;
       }
-#endif
       gathered.Copies(buffer[at], buffer[at + 2] + std::size_t{2});
       expansion.state = ExpansionState::Fresh;
       at += 3;
