@@ -125,8 +125,10 @@ class GatheredExpansion {
   // local, not `filled_`, for the whole loop. Returns where it stopped:
   // `at` itself where the bytes there hold no pair.
   std::size_t TokensWhilePairsAhead(const std::uint8_t* data, std::size_t at, std::size_t size) {
+    if (size < kTokensReach) return at;
+    const std::size_t last_start = size - kTokensReach;
     std::uint8_t* to = bytes_ + filled_;
-    while (size - at >= kTokensReach) {
+    while (at <= last_start) {
       // Bit i: byte at + 1 + i ends a pair; one ending at bit 63 would make
       // a stretch longer than four steps, and is left to the caller.
       std::uint64_t pairs = RepeatsOf64(data + at + 1) & ~(1ull << 63);
@@ -157,7 +159,7 @@ class GatheredExpansion {
         to += copies;
         at += ends_at + 3;
         pairs = (pairs >> ends_at) >> 3;
-      } while (pairs != 0 && size - at >= kTokensReach);
+      } while (pairs != 0 && at <= last_start);
     }
     filled_ = static_cast<std::size_t>(to - bytes_);
     return at;
