@@ -1,6 +1,7 @@
 // Grey pixels by byte shuffles, sixteen bytes of the sequence at a time,
-// on processors that have them (SSSE3: all but the earliest x86-64 ones).
-// The table of grey_pixels.h is the same rules a byte at a time.
+// on processors that have them (SSSE3: all but the earliest x86-64 ones),
+// and thirty-two at a time where they have AVX2. The table of
+// grey_pixels.h is the same rules a byte at a time.
 #pragma once
 
 #include <cstddef>
