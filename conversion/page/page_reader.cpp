@@ -110,16 +110,24 @@ PlainPath PlainPathFor(PlainLines plain_lines) {
 
 // With the path known when the loop is built, the loop over plain blocks
 // keeps the path's constants in registers from one block to the next.
+// The vector ways leave where the next line starts to their caller.
+template <std::ptrdiff_t kEndLength, PlainPath kPath>
+inline std::uint8_t* PlainBlockValues(const std::uint8_t* text, std::size_t block, std::uint64_t feeds,
+                                      std::uint8_t* out) {
+  const std::uint8_t* const ends = text + block - (kEndLength - 1);
+  if constexpr (kPath == PlainPath::Compression) return CompressedValues(ends, feeds, out);
+  if constexpr (kPath == PlainPath::ShufflesBy32) return ShuffledValuesBy32(ends, feeds, out);
+  if constexpr (kPath == PlainPath::Shuffles) return ShuffledValues(ends, feeds, out);
+  return out;
+}
+
 template <std::ptrdiff_t kEndLength, PlainPath kPath>
 inline std::uint8_t* PlainBlockValues(const std::uint8_t* text, std::size_t block, std::uint64_t feeds,
                                       std::ptrdiff_t& line_start, std::uint8_t* out) {
   if constexpr (kPath != PlainPath::OneAtATime) {
     // The next line starts after the block's last line feed.
     if (feeds != 0) line_start = static_cast<std::ptrdiff_t>(block + 64 - std::countl_zero(feeds));
-    const std::uint8_t* const ends = text + block - (kEndLength - 1);
-    if constexpr (kPath == PlainPath::Compression) return CompressedValues(ends, feeds, out);
-    if constexpr (kPath == PlainPath::ShufflesBy32) return ShuffledValuesBy32(ends, feeds, out);
-    if constexpr (kPath == PlainPath::Shuffles) return ShuffledValues(ends, feeds, out);
+    return PlainBlockValues<kEndLength, kPath>(text, block, feeds, out);
   }
   // By line length. A block with a line longer than three characters
   // never gets here: the reader stops before it.
@@ -373,13 +381,28 @@ class PageScan {
     std::ptrdiff_t line_start = line_start_;
     std::uint64_t previous_ends = ~lengths_.previous_chars();
     std::uint8_t* values = out;
+    // Whether a line starts at the block: after the first, whether the
+    // block before ended with its line feed.
+    bool starts = line_start == static_cast<std::ptrdiff_t>(block);
+    std::uint64_t feeds = 0;
     for (; size - block >= kBlockBytes; block += kBlockBytes) {
-      std::uint64_t feeds;
       std::uint64_t ends;
-      if (!take(text + block, piece, block, line_start == static_cast<std::ptrdiff_t>(block), feeds, ends)) break;
+      std::uint64_t block_feeds;
+      if (!take(text + block, piece, block, starts, block_feeds, ends)) break;
       if (LineLengthCheck::AnyOverlong(ends, previous_ends)) break;
+      feeds = block_feeds;
       previous_ends = ends;
-      values = PlainBlockValues<kEndLength, kPath>(text, block, feeds, line_start, values);
+      starts = (feeds >> 63) != 0;
+      if constexpr (kPath == PlainPath::OneAtATime) {
+        values = PlainBlockValues<kEndLength, kPath>(text, block, feeds, line_start, values);
+      } else {
+        values = PlainBlockValues<kEndLength, kPath>(text, block, feeds, values);
+      }
+    }
+    // The next line starts after the last line feed of the last block
+    // taken: each has one, since no line is longer than three characters.
+    if (kPath != PlainPath::OneAtATime && feeds != 0) {
+      line_start = static_cast<std::ptrdiff_t>(block - std::countl_zero(feeds));
     }
     out = values;
     line_start_ = line_start;
