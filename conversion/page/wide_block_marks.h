@@ -80,11 +80,11 @@ struct MarksBy32 {
   }
 
  private:
-  // Bytes '0' to '9': unsigned byte - '0' <= 9, and taking the maximum
-  // with 9 leaves 9.
+  // Bytes '0' to '9': moved by 128 - '0', they are the ten lowest signed
+  // bytes, -128 to -119, which one signed comparison tells.
   __attribute__((target("avx2"))) static __m256i Digits(__m256i bytes) {
-    const __m256i nine = _mm256_set1_epi8(9);
-    return _mm256_cmpeq_epi8(_mm256_max_epu8(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')), nine), nine);
+    const __m256i moved = _mm256_add_epi8(bytes, _mm256_set1_epi8(static_cast<char>(128 - '0')));
+    return _mm256_cmpgt_epi8(_mm256_set1_epi8(-118), moved);
   }
   __attribute__((target("avx2"))) static std::uint64_t Bits(__m256i low, __m256i high) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |

@@ -116,22 +116,52 @@ TEST(PageReader, OverlongLinesAreFoundWithTheirLineNumber) {
   }
 }
 
+// Lines of "7", some of them "77", that fill exactly `bytes` bytes.
+std::string ShortLinesFilling(std::size_t bytes, const std::string& line_end) {
+  const std::size_t lines = bytes / (line_end.size() + 1);
+  const std::size_t longer = bytes % (line_end.size() + 1);
+  std::string text;
+  for (std::size_t i = 0; i < lines; ++i) text += (i < longer ? "77" : "7") + line_end;
+  return text;
+}
+
+std::string ShortLinesAfter(std::string text, const std::string& line_end) {
+  for (int i = 0; i < 100; ++i) text += std::to_string(i % 3 == 0 ? 7 : 199) + line_end;
+  return text;
+}
+
 // Whole blocks of plain lines take a shorter way than a page's last bytes:
 // a line one character too long, amid short lines, must stop it wherever
 // in a block its characters fall, with either line end.
 TEST(PageReader, OverlongLinesAmidPlainBlocksAreFound) {
   for (const std::string line_end : {"\n", "\r\n"}) {
     for (std::size_t bytes_before = 64; bytes_before < 192; ++bytes_before) {
-      // Lines of "7", some of them "77", fill exactly the bytes before.
+      const std::string before = ShortLinesFilling(bytes_before, line_end);
       const std::size_t lines_before = bytes_before / (line_end.size() + 1);
-      const std::size_t longer = bytes_before % (line_end.size() + 1);
-      std::string text;
-      for (std::size_t i = 0; i < lines_before; ++i) text += (i < longer ? "77" : "7") + line_end;
       for (const char* overlong : {"1234", "-255", "12345"}) {
-        std::string spoiled = text + overlong + line_end;
-        for (int i = 0; i < 100; ++i) spoiled += std::to_string(i % 3 == 0 ? 7 : 199) + line_end;
         SCOPED_TRACE(::testing::Message() << bytes_before << " bytes, then " << overlong);
-        ASSERT_EQ(Read(spoiled).count.overlong_line, lines_before + 1);
+        ASSERT_EQ(Read(ShortLinesAfter(before + overlong + line_end, line_end)).count.overlong_line,
+                  lines_before + 1);
+      }
+    }
+  }
+}
+
+// The same for a line whose second character is no digit, the bytes on
+// either side of the digits among them: the line is worth its first digit
+// alone, wherever in a block it falls.
+TEST(PageReader, CharactersNextToTheDigitsAmidPlainBlocksAreNoDigits) {
+  const std::string others = std::string("/:") + '\0' + " \x7F\x80\xAF\xB0\xB9\xBA\xFF";
+  for (const std::string line_end : {"\n", "\r\n"}) {
+    for (std::size_t bytes_before = 64; bytes_before < 192; ++bytes_before) {
+      const std::string before = ShortLinesFilling(bytes_before, line_end);
+      const std::size_t lines_before = bytes_before / (line_end.size() + 1);
+      for (const char other : others) {
+        SCOPED_TRACE(::testing::Message() << bytes_before << " bytes, then 1 and byte "
+                                          << static_cast<unsigned>(static_cast<unsigned char>(other)));
+        const WhatWasRead read = Read(ShortLinesAfter(before + '1' + other + line_end, line_end));
+        ASSERT_EQ(read.count.overlong_line, 0u);
+        ASSERT_EQ(read.data.at(lines_before - kHeaderValues), 1u);
       }
     }
   }
