@@ -332,8 +332,8 @@ class PageScan {
   // then looks at afresh.
   template <typename Marks>
   std::size_t PlainLfBlocks(const PagePiece& piece, std::size_t block, std::uint8_t*& out) {
-    return PlainBlocks(piece, block, out, [](const std::uint8_t* at, const PagePiece&, std::size_t, bool starts,
-                                             std::uint64_t& feeds, std::uint64_t& ends) {
+    return PlainBlocks(piece, block, out, [](const std::uint8_t* at, bool, bool starts, std::uint64_t& feeds,
+                                             std::uint64_t& ends) {
       if (!Marks::DigitsAndFeedsOnly(at, feeds)) return false;
       if ((feeds & ((feeds << 1) | starts)) != 0) return false;
       // A CR that the last block ended with belongs to a CR LF here.
@@ -343,25 +343,28 @@ class PageScan {
     }, std::integral_constant<std::ptrdiff_t, 1>{});
   }
   // CR LF lines: each CR right before a LF, each LF right after a CR, and
-  // every byte but the two a character.
+  // every byte but the two a character. The CRs are then exactly the
+  // bytes before the line feeds, the block after's first byte included,
+  // and a line feed at the block's first byte needs the CR before it.
   template <typename Marks>
   std::size_t PlainCrLfBlocks(const PagePiece& piece, std::size_t block, std::uint8_t*& out) {
-    return PlainBlocks(piece, block, out, [](const std::uint8_t* at, const PagePiece& piece, std::size_t block,
-                                             bool starts, std::uint64_t& feeds, std::uint64_t& ends) {
+    return PlainBlocks(piece, block, out, [](const std::uint8_t* at, bool byte_after_readable, bool starts,
+                                             std::uint64_t& feeds, std::uint64_t& ends) {
       std::uint64_t returns;
       // The byte after the block tells whether its last CR ends a line.
-      if (piece.size + piece.ahead - block <= kBlockBytes) return false;
+      if (!byte_after_readable) return false;
       if (!Marks::DigitsAndLineEndsOnly(at, feeds, returns)) return false;
       const std::uint64_t feed_next = (feeds >> 1) | (static_cast<std::uint64_t>(at[kBlockBytes] == '\n') << 63);
-      const std::uint64_t return_before = (returns << 1) | (at[-1] == '\r');
-      if ((returns & ~feed_next) != 0 || (feeds & ~return_before) != 0) return false;
+      if (returns != feed_next) return false;
+      if ((feeds & 1) != 0 && at[-1] != '\r') return false;
       if ((returns & ((feeds << 1) | std::uint64_t{starts})) != 0) return false;
       ends = feeds | returns;
       return true;
     }, std::integral_constant<std::ptrdiff_t, 2>{});
   }
-  // `take` tells whether a block is one of them, with its line feeds and
-  // the bits of its characters.
+  // `take` tells whether a block is one of them, given whether the byte
+  // after it may be read, with its line feeds and the bits of the bytes
+  // that are no character.
   template <typename Take, std::ptrdiff_t kEndLength>
   std::size_t PlainBlocks(const PagePiece& piece, std::size_t block, std::uint8_t*& out, Take take,
                           std::integral_constant<std::ptrdiff_t, kEndLength>) {
@@ -378,6 +381,7 @@ class PageScan {
   std::size_t PlainBlocksOn(const PagePiece& piece, std::size_t block, std::uint8_t*& out, Take take) {
     const std::uint8_t* const text = piece.data;
     const std::size_t size = piece.size;
+    const std::size_t readable = piece.size + piece.ahead;
     std::ptrdiff_t line_start = line_start_;
     std::uint64_t previous_ends = ~lengths_.previous_chars();
     std::uint8_t* values = out;
@@ -388,7 +392,7 @@ class PageScan {
     for (; size - block >= kBlockBytes; block += kBlockBytes) {
       std::uint64_t ends;
       std::uint64_t block_feeds;
-      if (!take(text + block, piece, block, starts, block_feeds, ends)) break;
+      if (!take(text + block, readable - block > kBlockBytes, starts, block_feeds, ends)) break;
       if (LineLengthCheck::AnyOverlong(ends, previous_ends)) break;
       feeds = block_feeds;
       previous_ends = ends;
