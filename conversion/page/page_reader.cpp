@@ -108,12 +108,13 @@ PlainPath PlainPathFor(PlainLines plain_lines) {
   return PlainPath::Shuffles;
 }
 
-// With the path known when the loop is built, the loop over plain blocks
-// keeps the path's constants in registers from one block to the next.
-// The vector ways leave where the next line starts to their caller.
+// The values of a plain block by one of the vector ways, which leave
+// where the next line starts to their caller. With the way known when the
+// loop over plain blocks is built, the loop keeps its constants in
+// registers from one block to the next.
 template <std::ptrdiff_t kEndLength, PlainPath kPath>
-inline std::uint8_t* PlainBlockValues(const std::uint8_t* text, std::size_t block, std::uint64_t feeds,
-                                      std::uint8_t* out) {
+inline std::uint8_t* VectorBlockValues(const std::uint8_t* text, std::size_t block, std::uint64_t feeds,
+                                       std::uint8_t* out) {
   const std::uint8_t* const ends = text + block - (kEndLength - 1);
   if constexpr (kPath == PlainPath::Compression) return CompressedValues(ends, feeds, out);
   if constexpr (kPath == PlainPath::ShufflesBy32) return ShuffledValuesBy32(ends, feeds, out);
@@ -127,7 +128,7 @@ inline std::uint8_t* PlainBlockValues(const std::uint8_t* text, std::size_t bloc
   if constexpr (kPath != PlainPath::OneAtATime) {
     // The next line starts after the block's last line feed.
     if (feeds != 0) line_start = static_cast<std::ptrdiff_t>(block + 64 - std::countl_zero(feeds));
-    return PlainBlockValues<kEndLength, kPath>(text, block, feeds, out);
+    return VectorBlockValues<kEndLength, kPath>(text, block, feeds, out);
   }
   // By line length. A block with a line longer than three characters
   // never gets here: the reader stops before it.
@@ -152,16 +153,21 @@ inline std::uint8_t* PlainBlockValues(const std::uint8_t* text, std::size_t bloc
   return out;
 }
 
+// The same for a way chosen at run time, for a block the full way finds
+// plain.
 template <std::ptrdiff_t kEndLength>
 inline std::uint8_t* PlainBlockValues(const std::uint8_t* text, std::size_t block, std::uint64_t feeds,
                                       std::ptrdiff_t& line_start, std::uint8_t* out, PlainPath path) {
+  const auto by = [&](auto way) {
+    return PlainBlockValues<kEndLength, decltype(way)::value>(text, block, feeds, line_start, out);
+  };
   switch (path) {
-    case PlainPath::Compression: return PlainBlockValues<kEndLength, PlainPath::Compression>(text, block, feeds, line_start, out);
-    case PlainPath::ShufflesBy32: return PlainBlockValues<kEndLength, PlainPath::ShufflesBy32>(text, block, feeds, line_start, out);
-    case PlainPath::Shuffles: return PlainBlockValues<kEndLength, PlainPath::Shuffles>(text, block, feeds, line_start, out);
+    case PlainPath::Compression: return by(std::integral_constant<PlainPath, PlainPath::Compression>{});
+    case PlainPath::ShufflesBy32: return by(std::integral_constant<PlainPath, PlainPath::ShufflesBy32>{});
+    case PlainPath::Shuffles: return by(std::integral_constant<PlainPath, PlainPath::Shuffles>{});
     case PlainPath::OneAtATime: break;
   }
-  return PlainBlockValues<kEndLength, PlainPath::OneAtATime>(text, block, feeds, line_start, out);
+  return by(std::integral_constant<PlainPath, PlainPath::OneAtATime>{});
 }
 
 enum class BlockKind { Other, PlainLf, PlainCrLf };
@@ -400,7 +406,7 @@ class PageScan {
       if constexpr (kPath == PlainPath::OneAtATime) {
         values = PlainBlockValues<kEndLength, kPath>(text, block, feeds, line_start, values);
       } else {
-        values = PlainBlockValues<kEndLength, kPath>(text, block, feeds, values);
+        values = VectorBlockValues<kEndLength, kPath>(text, block, feeds, values);
       }
     }
     // The next line starts after the last line feed of the last block
