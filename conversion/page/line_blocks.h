@@ -14,6 +14,8 @@
 namespace quillet {
 
 inline constexpr std::size_t kBlockBytes = 64;
+// A byte that ends a page's text wherever it stands, whatever follows it.
+inline constexpr char kPageEndMark = 0x1A;
 
 // Bit i stands for byte i of the block.
 struct BlockMarks {

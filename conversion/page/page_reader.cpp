@@ -266,7 +266,9 @@ class PageScan {
       const std::uint8_t* const end = ScanPieceAtWidth(piece, values);
       on_values(std::span<const std::uint8_t>(values, end));
       reading_.values += static_cast<std::uint64_t>(end - values);
-      if (reading_.overlong_line != 0) return reading_;
+      // Bytes read after the end mark are no part of the page, and a
+      // failure to read them is none of its reading.
+      if (reading_.overlong_line != 0 || ended_at_mark_) return reading_;
       // Lines are never longer than three characters here: a line that
       // began in the last piece lies within the bytes it left readable.
       line_start_ -= static_cast<std::ptrdiff_t>(piece.size);
@@ -311,7 +313,13 @@ class PageScan {
     for (std::size_t block = 0; block < piece.size; block += kBlockBytes) {
       block = last_block_crlf_ ? PlainCrLfBlocks<Marks>(piece, block, out) : PlainLfBlocks<Marks>(piece, block, out);
       if (block >= piece.size) break;
-      const std::uint64_t valid = BlockValidBits(piece.size - block);
+      std::uint64_t valid = BlockValidBits(piece.size - block);
+      // The page ends before its first end mark, as if its text ended
+      // there; the bytes after it are never looked at.
+      if (const std::uint64_t end_marks = Marks::PageEndMarks(piece.data + block) & valid) {
+        valid &= (end_marks & (0 - end_marks)) - 1;
+        ended_at_mark_ = true;
+      }
       const BlockMarks marks = Marks::Of(piece.data + block);
       const std::uint64_t feeds = marks.line_feeds & valid;
       const std::uint64_t returns = marks.carriage_returns & valid;
@@ -325,6 +333,7 @@ class PageScan {
         return out;
       }
       out = BlockOfValues(piece.data, block, valid, feeds, returns, marks.digits, out);
+      if (ended_at_mark_) break;
     }
     return out;
   }
@@ -446,6 +455,7 @@ class PageScan {
   std::ptrdiff_t line_start_ = 0;
   bool last_block_plain_ = false;
   bool last_block_crlf_ = false;  // a plain block of CR LF lines
+  bool ended_at_mark_ = false;
 };
 
 // Hands values 1 to 9 to the sink as the header, the rest as the data

@@ -48,16 +48,10 @@ void PageChunks::Fill() {
       break;
     }
     offset_ += static_cast<std::uint64_t>(got);
-    const void* eof_mark = std::memchr(chunk + filled_, 0x1A, static_cast<std::size_t>(got));
-    if (eof_mark) {
-      filled_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(eof_mark) - chunk);
-      ended_ = true;
-    } else {
-      filled_ += static_cast<std::size_t>(got);
-      // A small page fits into one read: asking again only to be told
-      // that it ended is a system call per page.
-      ended_ = static_cast<std::size_t>(got) < asked && source_.EndsAt(offset_);
-    }
+    filled_ += static_cast<std::size_t>(got);
+    // A small page fits into one read: asking again only to be told that
+    // it ended is a system call per page.
+    ended_ = static_cast<std::size_t>(got) < asked && source_.EndsAt(offset_);
   }
   // The reader reads whole blocks, and one byte beyond, past the page's
   // last byte: clearing two margins there is enough, and costs nothing

@@ -53,8 +53,10 @@ struct PagePiece {
   std::size_t ahead;
 };
 
-// Walks a page's text from its start, piece by piece. The page ends at the
-// end of its source or at the first 0x1A, as if the source ended there.
+// Walks a page's text from its start, piece by piece, to the end of its
+// source. A page also ends at its first 0x1A, as if the source ended
+// there: the reader finds that mark in the blocks it looks at anyway, and
+// stops taking pieces there.
 class PageChunks {
  public:
   static constexpr std::size_t kMargin = 64;

@@ -20,6 +20,9 @@ namespace quillet {
 // Sixteen bytes at a time, as every processor does it (line_blocks.h).
 struct MarksBy16 {
   static BlockMarks Of(const std::uint8_t* block) { return ScanBlock(block); }
+  // Its bytes that end the page; asked only of blocks the reader does not
+  // take as plain lines, since no plain block holds one.
+  static std::uint64_t PageEndMarks(const std::uint8_t* block) { return MatchMask(block, kPageEndMark); }
   static bool DigitsAndFeedsOnly(const std::uint8_t* block, std::uint64_t& feeds) {
     const BlockMarks marks = ScanBlock(block);
     feeds = marks.line_feeds;
@@ -48,6 +51,11 @@ struct MarksBy32 {
     const __m256i ret = _mm256_set1_epi8('\r');
     return {Bits(_mm256_cmpeq_epi8(low, feed), _mm256_cmpeq_epi8(high, feed)),
             Bits(_mm256_cmpeq_epi8(low, ret), _mm256_cmpeq_epi8(high, ret)), Bits(Digits(low), Digits(high))};
+  }
+  __attribute__((target("avx2"))) static std::uint64_t PageEndMarks(const std::uint8_t* block) {
+    const __m256i mark = _mm256_set1_epi8(kPageEndMark);
+    return Bits(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block)), mark),
+                _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32)), mark));
   }
   // The line feeds of a block, and whether all its other bytes are digits:
   // the commonest block, told apart with one test of both halves.
@@ -97,6 +105,9 @@ struct MarksBy64 {
     const __m512i bytes = _mm512_loadu_si512(block);
     return {_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')), _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')),
             _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('0')), _mm512_set1_epi8(9))};
+  }
+  __attribute__((target("avx512f,avx512bw"))) static std::uint64_t PageEndMarks(const std::uint8_t* block) {
+    return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(block), _mm512_set1_epi8(kPageEndMark));
   }
   __attribute__((target("avx512f,avx512bw"))) static bool DigitsAndFeedsOnly(const std::uint8_t* block,
                                                                             std::uint64_t& feeds) {

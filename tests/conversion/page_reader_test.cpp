@@ -167,6 +167,51 @@ TEST(PageReader, CharactersNextToTheDigitsAmidPlainBlocksAreNoDigits) {
   }
 }
 
+// The end mark ends the page in whatever block it falls, amid plain lines
+// too: nothing after it is read, not even a line far too long, and a line
+// it cuts short is left unterminated.
+TEST(PageReader, AnEndMarkAmidPlainBlocksEndsThePage) {
+  for (const std::string line_end : {"\n", "\r\n"}) {
+    for (std::size_t bytes_before = 64; bytes_before < 192; ++bytes_before) {
+      const std::string before = ShortLinesFilling(bytes_before, line_end);
+      const std::size_t lines_before = bytes_before / (line_end.size() + 1);
+      for (const std::string cut : {"", "7", "77", "123", "\r"}) {
+        SCOPED_TRACE(::testing::Message() << bytes_before << " bytes, then \"" << cut << "\" and the mark");
+        const WhatWasRead read = Read(ShortLinesAfter(before + cut + "\x1A" "12345" + line_end, line_end));
+        ASSERT_EQ(read.count.overlong_line, 0u);
+        ASSERT_EQ(read.count.values, lines_before);
+        ASSERT_EQ(read.data, Read(before).data);
+      }
+    }
+  }
+}
+
+// What follows the end mark is no part of the page: a read of it that
+// fails fails nothing, wherever the mark falls against the chunks.
+TEST(PageReader, AReadAfterTheEndMarkThatFailsIsNoFailure) {
+  struct FailsAfter : MemoryPage {
+    FailsAfter(std::span<const std::uint8_t> bytes, std::size_t failing_from)
+        : MemoryPage(bytes), failing_from(failing_from) {}
+    std::ptrdiff_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
+      if (offset >= failing_from) return -1;
+      return MemoryPage::ReadAt(offset, into.first(std::min<std::size_t>(into.size(), failing_from - offset)));
+    }
+    std::size_t failing_from;
+  };
+  for (const std::size_t mark_at : {std::size_t{100}, std::size_t{128 * 1024 - 1}, std::size_t{128 * 1024},
+                                    std::size_t{128 * 1024 + 64}, std::size_t{200'000}}) {
+    SCOPED_TRACE(mark_at);
+    const std::string before = ShortLinesFilling(mark_at, "\n");
+    const std::string text = ShortLinesAfter(before + "\x1A", "\n");
+    FailsAfter page(BytesOf(text), mark_at + 1);
+    const WhatWasRead read = Read(page);
+    EXPECT_FALSE(read.count.unreadable);
+    EXPECT_EQ(read.count.values, mark_at / 2);
+    FailsAfter failing_before_the_mark(BytesOf(text), mark_at);
+    EXPECT_TRUE(Read(failing_before_the_mark).count.unreadable);
+  }
+}
+
 TEST(PageReader, HeaderFieldsAndFormatByte) {
   struct FormatCase {
     unsigned format;
