@@ -64,24 +64,37 @@ __attribute__((target("ssse3,popcnt"))) inline std::uint8_t* AppendMarked(__m128
   return AppendHalves(_mm_shuffle_epi8(values, MarkedInHalves(mask)), mask, out);
 }
 
+// The tens of a line by the byte before its last digit, less the '0' of
+// that last digit, once in each 16-byte lane. A shuffle takes a byte's low
+// four bits: a digit's value, 10 for the line feed before a line of one
+// digit, 0 for the cleared margin before a page.
+inline constexpr std::array<std::uint8_t, 32> kTensLessZeroByByte = [] {
+  std::array<std::uint8_t, 32> lanes{};
+  for (std::size_t at = 0; at < lanes.size(); ++at) {
+    lanes[at] = static_cast<std::uint8_t>((at % 16 < 10 ? 10 * (at % 16) : 0) - '0');
+  }
+  return lanes;
+}();
+
 // The sums of ShuffledValues over two lanes at once; each lane's values
-// are then gathered with one shuffle of both lanes.
+// are then gathered with one shuffle of both lanes. The shuffles take the
+// bytes as they stand, not less '0': a line's last digit is a digit, the
+// byte before it a digit or a line end, and the byte before that counts
+// only where the one after it is a digit, which the maximum with all ones
+// (any byte below '0') rules out otherwise.
 __attribute__((target("avx2,popcnt"))) inline std::uint8_t* ShuffledValuesBy32(const std::uint8_t* base,
                                                                               std::uint64_t ends, std::uint8_t* out) {
   const __m256i zero_digit = _mm256_set1_epi8('0');
-  const __m256i high_bit = _mm256_set1_epi8(static_cast<char>(0x80));
-  const __m256i tens = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTensInEachLane.data()));
+  const __m256i tens = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTensLessZeroByByte.data()));
   const __m256i hundreds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kHundredsInEachLane.data()));
   for (int half = 0; half < 2; ++half, ends >>= 32) {
     const std::uint8_t* at = base + 32 * half;
-    const __m256i ones = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1)), zero_digit);
-    const __m256i ten_digits =
-        _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 2)), zero_digit);
-    const __m256i hundred_digits = _mm256_or_si256(
-        _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 3)), zero_digit),
-        _mm256_and_si256(ten_digits, high_bit));
+    const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+    const __m256i before_last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 2));
+    const __m256i hundred_digits = _mm256_max_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 3)),
+                                                   _mm256_cmpgt_epi8(zero_digit, before_last));
     const __m256i values = _mm256_add_epi8(
-        ones, _mm256_add_epi8(_mm256_shuffle_epi8(tens, ten_digits), _mm256_shuffle_epi8(hundreds, hundred_digits)));
+        last, _mm256_add_epi8(_mm256_shuffle_epi8(tens, before_last), _mm256_shuffle_epi8(hundreds, hundred_digits)));
     const auto low_mask = static_cast<unsigned>(ends & 0xFFFF);
     const auto high_mask = static_cast<unsigned>((ends >> 16) & 0xFFFF);
     const __m256i gathered =
