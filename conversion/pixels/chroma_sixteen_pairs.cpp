@@ -1,6 +1,7 @@
 #include "conversion/pixels/chroma_pairs_in_vectors.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,8 +28,33 @@ struct WideOffsetWords {
   __m256i high;  // of pairs 4 to 7, and 12 to 15
 };
 
-QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i LoadBoth(const Picks& picks) {
-  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(picks.data())));
+// A shuffle's sixteen picks twice over, for both halves: one load of 32
+// bytes, where sixteen broadcast to both halves take a load and an insert.
+using WidePicks = std::array<std::uint8_t, 32>;
+
+constexpr WidePicks Twice(const Picks& picks) {
+  WidePicks both{};
+  for (std::size_t at = 0; at < both.size(); ++at) both[at] = picks[at % picks.size()];
+  return both;
+}
+
+struct WideLayoutPicks {
+  WidePicks offsets;
+  WidePicks even_lumas;
+  WidePicks odd_lumas;
+};
+constexpr std::array<WideLayoutPicks, 3> kWideLayout = [] {
+  std::array<WideLayoutPicks, 3> wide{};
+  for (std::size_t part = 0; part < wide.size(); ++part) {
+    wide[part] = {Twice(kLayout[part].offsets), Twice(kLayout[part].even_lumas), Twice(kLayout[part].odd_lumas)};
+  }
+  return wide;
+}();
+constexpr std::array<WidePicks, 2> kWideFirstMiddleWords = {Twice(kFirstMiddleWords[0]), Twice(kFirstMiddleWords[1])};
+constexpr std::array<WidePicks, 2> kWideThirdWords = {Twice(kThirdWords[0]), Twice(kThirdWords[1])};
+
+QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i LoadBoth(const WidePicks& picks) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picks.data()));
 }
 
 QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i LoadHalves(const std::uint8_t* low, const std::uint8_t* high) {
@@ -37,8 +63,8 @@ QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i LoadHalves(const std::uint8_t* low, 
 }
 
 QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i HalfWords(__m256i first_middle, __m256i third, unsigned half) {
-  return _mm256_or_si256(_mm256_shuffle_epi8(first_middle, LoadBoth(kFirstMiddleWords[half])),
-                         _mm256_shuffle_epi8(third, LoadBoth(kThirdWords[half])));
+  return _mm256_or_si256(_mm256_shuffle_epi8(first_middle, LoadBoth(kWideFirstMiddleWords[half])),
+                         _mm256_shuffle_epi8(third, LoadBoth(kWideThirdWords[half])));
 }
 
 QUILLET_SIXTEEN_PAIRS_TARGET inline WideOffsetWords WordsOf(__m256i first_middle, __m256i third) {
@@ -91,8 +117,8 @@ QUILLET_SIXTEEN_PAIRS_TARGET inline bool OffsetsOf(__m256i low, __m256i high, Wi
 
 // Part `part` of the 48 pixel bytes of pairs 0 to 7 in the low half, of
 // pairs 8 to 15 in the high half.
-QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i PixelPart(__m256i lumas, const Picks& luma_picks, __m256i raise,
-                                                      __m256i lower, const Picks& offset_picks) {
+QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i PixelPart(__m256i lumas, const WidePicks& luma_picks, __m256i raise,
+                                                      __m256i lower, const WidePicks& offset_picks) {
   const __m256i picks = LoadBoth(offset_picks);
   const __m256i raised =
       _mm256_adds_epu8(_mm256_shuffle_epi8(lumas, LoadBoth(luma_picks)), _mm256_shuffle_epi8(raise, picks));
@@ -101,12 +127,12 @@ QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i PixelPart(__m256i lumas, const Picks
 
 // The 96 pixel bytes of sixteen pairs, as StorePixels lays out eight.
 QUILLET_SIXTEEN_PAIRS_TARGET inline void StorePixels(std::uint8_t* to, __m256i lumas0, __m256i lumas1,
-                                                     __m256i lumas2, Picks LayoutPicks::*luma_picks,
+                                                     __m256i lumas2, WidePicks WideLayoutPicks::*luma_picks,
                                                      const WideOffsetWords& raise, const WideOffsetWords& lower) {
-  const __m256i part0 = PixelPart(lumas0, kLayout[0].*luma_picks, raise.low, lower.low, kLayout[0].offsets);
-  const __m256i part1 = PixelPart(lumas1, kLayout[1].*luma_picks, _mm256_alignr_epi8(raise.high, raise.low, 8),
-                                  _mm256_alignr_epi8(lower.high, lower.low, 8), kLayout[1].offsets);
-  const __m256i part2 = PixelPart(lumas2, kLayout[2].*luma_picks, raise.high, lower.high, kLayout[2].offsets);
+  const __m256i part0 = PixelPart(lumas0, kWideLayout[0].*luma_picks, raise.low, lower.low, kWideLayout[0].offsets);
+  const __m256i part1 = PixelPart(lumas1, kWideLayout[1].*luma_picks, _mm256_alignr_epi8(raise.high, raise.low, 8),
+                                  _mm256_alignr_epi8(lower.high, lower.low, 8), kWideLayout[1].offsets);
+  const __m256i part2 = PixelPart(lumas2, kWideLayout[2].*luma_picks, raise.high, lower.high, kWideLayout[2].offsets);
   // The three parts of pairs 0 to 7, then those of pairs 8 to 15.
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_permute2x128_si256(part0, part1, 0x20));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), _mm256_permute2x128_si256(part2, part0, 0x30));
@@ -211,7 +237,7 @@ QUILLET_SIXTEEN_PAIRS_TARGET std::size_t LayOutSixteenEvenPairs(const std::uint8
       lower_before = Broadcast(pair_before.lower);
       continue;
     }
-    StorePixels(to + 6 * laid, low, _mm256_alignr_epi8(high, low, 8), high, &LayoutPicks::even_lumas, raise, lower);
+    StorePixels(to + 6 * laid, low, _mm256_alignr_epi8(high, low, 8), high, &WideLayoutPicks::even_lumas, raise, lower);
     StoreSixteenWords(words, first_index + static_cast<std::uint32_t>(laid), low, high, raise, lower);
     // Pair 15 is the top lane of the high halves.
     before = _mm256_permute2x128_si256(chroma_high, chroma_high, 0x11);
@@ -248,7 +274,7 @@ QUILLET_SIXTEEN_PAIRS_TARGET std::size_t LayOutSixteenOddPairs(const std::uint8_
       continue;
     }
     const __m256i thirty_two = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lumas + 2 * laid));
-    StorePixels(to + 6 * laid, thirty_two, thirty_two, thirty_two, &LayoutPicks::odd_lumas, raise, lower);
+    StorePixels(to + 6 * laid, thirty_two, thirty_two, thirty_two, &WideLayoutPicks::odd_lumas, raise, lower);
     laid += 16;
   }
   return laid + LayOutOddPairs(lumas + 2 * laid, pairs - laid, to + 6 * laid,
