@@ -252,7 +252,13 @@ class GatheredExpansion {
 
 // Between pairs the bytes are taken as they stand: each stretch from a
 // byte that starts afresh up to and including the next pair is appended at
-// once, then the pair's copies.
+// once, then the pair's copies. On x86-64 it is built twice, also for
+// AVX2, and the loader picks the one the processor can run: the same
+// steps then take three-operand instructions and one-instruction
+// broadcasts of a run's byte.
+#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
+[[gnu::target_clones("avx2", "default")]]
+#endif
 void ExpandRuns(std::span<const std::uint8_t> buffer, RunExpansion& expansion, ByteSequence& sequence) {
   const std::size_t size = buffer.size();
   std::size_t at = 0;
