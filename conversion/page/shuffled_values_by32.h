@@ -80,8 +80,9 @@ inline constexpr std::array<std::uint8_t, 32> kTensLessZeroByByte = [] {
 // are then gathered with one shuffle of both lanes. The shuffles take the
 // bytes as they stand, not less '0': a line's last digit is a digit, the
 // byte before it a digit or a line end, and the byte before that counts
-// only where the one after it is a digit, which the maximum with all ones
-// (any byte below '0') rules out otherwise.
+// only where the one after it is a digit: where that one is below '0' as
+// a signed byte (a line end, or the cleared margin), the maximum with the
+// comparison's all ones gives the hundreds' shuffle a high bit, and 0.
 __attribute__((target("avx2,popcnt"))) inline std::uint8_t* ShuffledValuesBy32(const std::uint8_t* base,
                                                                               std::uint64_t ends, std::uint8_t* out) {
   const __m256i zero_digit = _mm256_set1_epi8('0');
