@@ -108,8 +108,9 @@ PlainPath PlainPathFor(PlainLines plain_lines) {
   return PlainPath::Shuffles;
 }
 
-// The values of a plain block by one of the vector ways, which leave
-// where the next line starts to their caller. With the way known when the
+// The values of a whole plain block by one of the vector ways, which leave
+// where the next line starts to their caller; thirty-two bytes at a time,
+// the line ends are found again in the bytes. With the way known when the
 // loop over plain blocks is built, the loop keeps its constants in
 // registers from one block to the next.
 template <std::ptrdiff_t kEndLength, PlainPath kPath>
@@ -117,7 +118,7 @@ inline std::uint8_t* VectorBlockValues(const std::uint8_t* text, std::size_t blo
                                        std::uint8_t* out) {
   const std::uint8_t* const ends = text + block - (kEndLength - 1);
   if constexpr (kPath == PlainPath::Compression) return CompressedValues(ends, feeds, out);
-  if constexpr (kPath == PlainPath::ShufflesBy32) return ShuffledValuesBy32(ends, feeds, out);
+  if constexpr (kPath == PlainPath::ShufflesBy32) return ShuffledValuesBy32<kEndLength == 1 ? '\n' : '\r'>(ends, out);
   if constexpr (kPath == PlainPath::Shuffles) return ShuffledValues(ends, feeds, out);
   return out;
 }
@@ -436,7 +437,10 @@ class PageScan {
         KindOfBlock(text + block, valid, feeds, returns, digits, line_starts_here, last_block_plain_);
     last_block_plain_ = kind != BlockKind::Other;
     last_block_crlf_ = kind == BlockKind::PlainCrLf;
-    switch (kind) {
+    // The ways of reading plain lines may find the line ends in the bytes
+    // themselves: a page's last block, which ends before its last byte or
+    // at the end mark, goes a line at a time.
+    switch (valid == ~0ull ? kind : BlockKind::Other) {
       case BlockKind::PlainLf: return PlainBlockValues<1>(text, block, feeds, line_start_, out, plain_path_);
       case BlockKind::PlainCrLf: return PlainBlockValues<2>(text, block, feeds, line_start_, out, plain_path_);
       case BlockKind::Other: break;

@@ -76,19 +76,32 @@ inline constexpr std::array<std::uint8_t, 32> kTensLessZeroByByte = [] {
   return lanes;
 }();
 
-// The sums of ShuffledValues over two lanes at once; each lane's values
-// are then gathered with one shuffle of both lanes. The shuffles take the
-// bytes as they stand, not less '0': a line's last digit is a digit, the
-// byte before it a digit or a line end, and the byte before that counts
-// only where the one after it is a digit: where that one is below '0' as
-// a signed byte (a line end, or the cleared margin), the maximum with the
-// comparison's all ones gives the hundreds' shuffle a high bit, and 0.
+// The values of a block of plain lines (ShuffledValues), thirty-two
+// bytes at a time, for lines that end in `kLineEnd` (the LF of a line, or
+// the CR of a CR LF line): every byte of base[0] to base[63] that is one
+// ends a line's digits. The three bytes before `base` must be readable, and
+// 8 bytes of room beyond the values written.
+//
+// The shuffles take the bytes as they stand, not less '0': a line's last
+// digit is a digit, the byte before it a digit or a line end, and the byte
+// before that counts only where the one after it is a digit: where that one
+// is below '0' as a signed byte (a line end, or the cleared margin), the
+// maximum with the comparison's all ones gives the hundreds' shuffle a high
+// bit, and 0.
+//
+// A line takes two bytes at least, so each pair of bytes ends one line at
+// most: the values are first taken a pair at a time, one byte for each
+// pair, and then the pairs that end a line are gathered, sixteen bytes of
+// the block by one table entry of 8, as the block's sixteen line ends
+// would take two.
+template <char kLineEnd>
 __attribute__((target("avx2,popcnt"))) inline std::uint8_t* ShuffledValuesBy32(const std::uint8_t* base,
-                                                                              std::uint64_t ends, std::uint8_t* out) {
+                                                                              std::uint8_t* out) {
   const __m256i zero_digit = _mm256_set1_epi8('0');
   const __m256i tens = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTensLessZeroByByte.data()));
   const __m256i hundreds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kHundredsInEachLane.data()));
-  for (int half = 0; half < 2; ++half, ends >>= 32) {
+  __m256i pair_values[2], empty_pairs[2];
+  for (int half = 0; half < 2; ++half) {
     const std::uint8_t* at = base + 32 * half;
     const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
     const __m256i before_last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 2));
@@ -96,14 +109,28 @@ __attribute__((target("avx2,popcnt"))) inline std::uint8_t* ShuffledValuesBy32(c
                                                    _mm256_cmpgt_epi8(zero_digit, before_last));
     const __m256i values = _mm256_add_epi8(
         last, _mm256_add_epi8(_mm256_shuffle_epi8(tens, before_last), _mm256_shuffle_epi8(hundreds, hundred_digits)));
-    const auto low_mask = static_cast<unsigned>(ends & 0xFFFF);
-    const auto high_mask = static_cast<unsigned>((ends >> 16) & 0xFFFF);
-    const __m256i gathered =
-        _mm256_shuffle_epi8(values, _mm256_set_m128i(MarkedInHalves(high_mask), MarkedInHalves(low_mask)));
-    out = AppendHalves(_mm256_castsi256_si128(gathered), low_mask, out);
-    out = AppendHalves(_mm256_extracti128_si256(gathered, 1), high_mask, out);
+    const __m256i ends =
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), _mm256_set1_epi8(kLineEnd));
+    // The value of the line that ends in a pair, the other byte being 0.
+    pair_values[half] = _mm256_maddubs_epi16(_mm256_and_si256(values, ends), _mm256_set1_epi8(1));
+    empty_pairs[half] = _mm256_cmpeq_epi16(ends, _mm256_setzero_si256());
   }
-  return out;
+  // Byte k of each lane is pair k of half 0's lane, byte 8 + k pair k of
+  // half 1's: bytes 0 to 15, 32 to 47 of the block in the low lane, 16 to
+  // 31, 48 to 63 in the high one; the mask's bits follow the same order.
+  const __m256i pairs = _mm256_packus_epi16(pair_values[0], pair_values[1]);
+  const auto taken = ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(empty_pairs[0], empty_pairs[1])));
+  const __m256i gathered = _mm256_shuffle_epi8(pairs, _mm256_set_m128i(MarkedInHalves(taken >> 16), MarkedInHalves(taken & 0xFFFF)));
+  const __m128i low = _mm256_castsi256_si128(gathered), high = _mm256_extracti128_si256(gathered, 1);
+  // In the page's order: bytes 0 to 15, 16 to 31, 32 to 47, 48 to 63.
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), low);
+  out += __builtin_popcount(taken & 0xFF);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), high);
+  out += __builtin_popcount((taken >> 16) & 0xFF);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(out), _mm_castsi128_ps(low));
+  out += __builtin_popcount((taken >> 8) & 0xFF);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(out), _mm_castsi128_ps(high));
+  return out + __builtin_popcount(taken >> 24);
 }
 
 #else
@@ -111,7 +138,10 @@ __attribute__((target("avx2,popcnt"))) inline std::uint8_t* ShuffledValuesBy32(c
 inline bool ProcessorShufflesValuesBy32() { return false; }
 
 // Without AVX2 there is nothing wider than sixteen bytes.
-inline std::uint8_t* ShuffledValuesBy32(const std::uint8_t* base, std::uint64_t ends, std::uint8_t* out) {
+template <char kLineEnd>
+inline std::uint8_t* ShuffledValuesBy32(const std::uint8_t* base, std::uint8_t* out) {
+  std::uint64_t ends = 0;
+  for (unsigned at = 0; at < 64; ++at) ends |= std::uint64_t{base[at] == kLineEnd} << at;
   return ShuffledValues(base, ends, out);
 }
 
