@@ -72,11 +72,13 @@ struct OffsetWords {
 // row, or from the sixteen lumas of an odd row. A byte with its high bit
 // set makes a shuffle give 0.
 constexpr std::array<unsigned, 3> kFirstPair = {0, 2, 4};
-struct LayoutPicks {
-  Picks offsets;
-  Picks even_lumas;
-  Picks odd_lumas;
+template <typename PicksOfAPart>
+struct LayoutPicksOf {
+  PicksOfAPart offsets;
+  PicksOfAPart even_lumas;
+  PicksOfAPart odd_lumas;
 };
+using LayoutPicks = LayoutPicksOf<Picks>;
 constexpr std::array<LayoutPicks, 3> kLayout = [] {
   std::array<LayoutPicks, 3> picks{};
   for (unsigned part = 0; part < 3; ++part) {

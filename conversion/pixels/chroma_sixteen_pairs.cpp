@@ -38,11 +38,7 @@ constexpr WidePicks Twice(const Picks& picks) {
   return both;
 }
 
-struct WideLayoutPicks {
-  WidePicks offsets;
-  WidePicks even_lumas;
-  WidePicks odd_lumas;
-};
+using WideLayoutPicks = LayoutPicksOf<WidePicks>;
 constexpr std::array<WideLayoutPicks, 3> kWideLayout = [] {
   std::array<WideLayoutPicks, 3> wide{};
   for (std::size_t part = 0; part < wide.size(); ++part) {
