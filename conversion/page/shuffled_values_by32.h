@@ -83,11 +83,11 @@ inline constexpr std::array<std::uint8_t, 32> kTensLessZeroByByte = [] {
 // 8 bytes of room beyond the values written.
 //
 // The shuffles take the bytes as they stand, not less '0': a line's last
-// digit is a digit, the byte before it a digit or a line end, and the byte
-// before that counts only where the one after it is a digit: where that one
-// is below '0' as a signed byte (a line end, or the cleared margin), the
-// maximum with the comparison's all ones gives the hundreds' shuffle a high
-// bit, and 0.
+// digit is a digit, and the byte before it a digit, the line feed that
+// ended the line before, or the cleared margin before a page (0, as the
+// bytes before it). The byte before that counts only where the one after it
+// is a digit: after a line feed, all ones give the hundreds' shuffle a
+// high bit, and 0.
 //
 // A line takes two bytes at least, so each pair of bytes ends one line at
 // most: the values are first taken a pair at a time, one byte for each
@@ -97,7 +97,7 @@ inline constexpr std::array<std::uint8_t, 32> kTensLessZeroByByte = [] {
 template <char kLineEnd>
 __attribute__((target("avx2,popcnt"))) inline std::uint8_t* ShuffledValuesBy32(const std::uint8_t* base,
                                                                               std::uint8_t* out) {
-  const __m256i zero_digit = _mm256_set1_epi8('0');
+  const __m256i line_feed = _mm256_set1_epi8('\n');
   const __m256i tens = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTensLessZeroByByte.data()));
   const __m256i hundreds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kHundredsInEachLane.data()));
   __m256i pair_values[2], empty_pairs[2];
@@ -105,14 +105,15 @@ __attribute__((target("avx2,popcnt"))) inline std::uint8_t* ShuffledValuesBy32(c
     const std::uint8_t* at = base + 32 * half;
     const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
     const __m256i before_last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 2));
-    const __m256i hundred_digits = _mm256_max_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 3)),
-                                                   _mm256_cmpgt_epi8(zero_digit, before_last));
+    const __m256i hundred_digits = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 3)),
+                                                   _mm256_cmpeq_epi8(before_last, line_feed));
     const __m256i values = _mm256_add_epi8(
         last, _mm256_add_epi8(_mm256_shuffle_epi8(tens, before_last), _mm256_shuffle_epi8(hundreds, hundred_digits)));
     const __m256i ends =
         _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), _mm256_set1_epi8(kLineEnd));
-    // The value of the line that ends in a pair, the other byte being 0.
-    pair_values[half] = _mm256_maddubs_epi16(_mm256_and_si256(values, ends), _mm256_set1_epi8(1));
+    // The value of the line that ends in a pair, as the sum of the pair's
+    // values times 0 or -1, negated.
+    pair_values[half] = _mm256_abs_epi16(_mm256_maddubs_epi16(values, ends));
     empty_pairs[half] = _mm256_cmpeq_epi16(ends, _mm256_setzero_si256());
   }
   // Byte k of each lane is pair k of half 0's lane, byte 8 + k pair k of
@@ -120,7 +121,8 @@ __attribute__((target("avx2,popcnt"))) inline std::uint8_t* ShuffledValuesBy32(c
   // 31, 48 to 63 in the high one; the mask's bits follow the same order.
   const __m256i pairs = _mm256_packus_epi16(pair_values[0], pair_values[1]);
   const auto taken = ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(empty_pairs[0], empty_pairs[1])));
-  const __m256i gathered = _mm256_shuffle_epi8(pairs, _mm256_set_m128i(MarkedInHalves(taken >> 16), MarkedInHalves(taken & 0xFFFF)));
+  const __m256i gathered =
+      _mm256_shuffle_epi8(pairs, _mm256_set_m128i(MarkedInHalves(taken >> 16), MarkedInHalves(taken & 0xFFFF)));
   const __m128i low = _mm256_castsi256_si128(gathered), high = _mm256_extracti128_si256(gathered, 1);
   // In the page's order: bytes 0 to 15, 16 to 31, 32 to 47, 48 to 63.
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), low);
