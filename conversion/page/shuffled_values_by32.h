@@ -91,9 +91,9 @@ inline constexpr std::array<std::uint8_t, 32> kTensLessZeroByByte = [] {
 //
 // A line takes two bytes at least, so each pair of bytes ends one line at
 // most: the values are first taken a pair at a time, one byte for each
-// pair, and then the pairs that end a line are gathered, sixteen bytes of
-// the block by one table entry of 8, as the block's sixteen line ends
-// would take two.
+// pair, and then the pairs that end a line are gathered: sixteen bytes of
+// the block take one table entry of eight, where each eight bytes would
+// take one.
 template <char kLineEnd>
 __attribute__((target("avx2,popcnt"))) inline std::uint8_t* ShuffledValuesBy32(const std::uint8_t* base,
                                                                               std::uint8_t* out) {
