@@ -8,9 +8,13 @@
 #include <bit>
 #include <cstring>
 
+#include "conversion/pixels/token_blocks.h"
+
 namespace quillet {
 
 namespace {
+
+constexpr std::size_t kTokenBlock = 64;
 
 // Bit i: block[i] equals block[i - 1], sixteen bytes at a time where the
 // processor can compare them so.
@@ -164,6 +168,41 @@ class GatheredExpansion {
     filled_ = static_cast<std::size_t>(to - bytes_);
     return at;
   }
+  // Whole blocks of 64 bytes (ExpandTokenBlock) from `at` on, whose first
+  // byte is as `role` says and the byte before it readable, while the piece
+  // has 64 bytes more. Returns where they end, `role` then that byte's.
+#if QUILLET_EXPANDS_TOKEN_BLOCKS
+  __attribute__((target("avx2,popcnt,bmi"))) std::size_t TokenBlocks(const std::uint8_t* data, std::size_t at,
+                                                                     std::size_t size, ExpansionState& role) {
+    std::uint8_t* to = bytes_ + filled_;
+    while (size - at >= kTokenBlock) {
+      if (static_cast<std::size_t>(to - bytes_) > kGathered) {
+        filled_ = static_cast<std::size_t>(to - bytes_);
+        HandOn();
+        to = bytes_;
+      }
+      // Runs with copies one after another, as screens have them, go five
+      // at a time where they can: from a fresh byte, as any byte is that
+      // does not end a pair. A block takes those without copies faster.
+      if (role == ExpansionState::Normal && data[at] != data[at - 1]) role = ExpansionState::Fresh;
+      if (role == ExpansionState::Fresh && data[at + 1] == data[at] && data[at + 2] != 0) {
+        if (std::uint8_t* const after = FiveShortRunsAt(data + at, to)) {
+          to = after;
+          at += 15;
+          continue;
+        }
+      }
+      const ExpandedBlock expanded = ExpandTokenBlock(data + at, role, to);
+      to = expanded.to;
+      role = expanded.next;
+      at += kTokenBlock;
+    }
+    filled_ = static_cast<std::size_t>(to - bytes_);
+    return at;
+  }
+#else
+  std::size_t TokenBlocks(const std::uint8_t*, std::size_t at, std::size_t, ExpansionState&) { return at; }
+#endif
   // Hands on what is gathered; the piece's last bytes go this way.
   void HandOn() {
     if (filled_ != 0) sequence_.Append(std::span(bytes_, filled_));
@@ -182,7 +221,7 @@ class GatheredExpansion {
   // Room for what is written once more than kGathered bytes are held: the
   // longest stretch gathered, or a run in whole steps; or the tokens of 64
   // compared bytes, at most 22 counts of 255 and stretches of 66 bytes in
-  // all, and the steps beyond the last.
+  // all, and the steps beyond the last; a block of 64 bytes holds no more.
   static constexpr std::size_t kSpare = 22 * 255 + 66 + 4 * kStep;
 
   // The five runs of FiveShortRuns from the sixteen bytes at `from`,
@@ -248,38 +287,60 @@ class GatheredExpansion {
   std::uint8_t bytes_[kGathered + kSpare];
 };
 
+// Where the last byte before `at` left a run unfinished: a pair's second
+// byte, or the count after a pair.
+void FinishWhatWasBegun(std::span<const std::uint8_t> buffer, std::size_t& at, RunExpansion& expansion,
+                        ByteSequence& sequence) {
+  if (expansion.state == ExpansionState::Normal && at < buffer.size() && buffer[at] == expansion.last) {
+    sequence.Append(buffer[at++]);
+    expansion.state = ExpansionState::Count;
+  }
+  if (expansion.state == ExpansionState::Count && at < buffer.size()) {
+    sequence.AppendCopies(expansion.last, buffer[at++]);
+    expansion.state = ExpansionState::Fresh;
+  }
+}
+
 }  // namespace
 
 // Between pairs the bytes are taken as they stand: each stretch from a
 // byte that starts afresh up to and including the next pair is appended at
-// once, then the pair's copies. On x86-64 it is built twice, also for
-// AVX2, and the loader picks the one the processor can run: the same
-// steps then take three-operand instructions and one-instruction
-// broadcasts of a run's byte.
+// once, then the pair's copies. On x86-64 it is built twice, also for the
+// processors with AVX2 and the bit instructions that came with it, and the
+// loader picks the one the processor can run: the same steps then take
+// three-operand instructions and one-instruction broadcasts of a run's
+// byte, and whole blocks of 64 bytes are expanded at once.
 #if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
-[[gnu::target_clones("avx2", "default")]]
+[[gnu::target_clones("arch=x86-64-v3", "default")]]
 #endif
-void ExpandRuns(std::span<const std::uint8_t> buffer, RunExpansion& expansion, ByteSequence& sequence) {
+void ExpandRuns(std::span<const std::uint8_t> buffer, RunExpansion& expansion, ByteSequence& sequence,
+                RunTokens tokens) {
   const std::size_t size = buffer.size();
   std::size_t at = 0;
   // The piece's first bytes may finish what the last piece began.
-  if (expansion.state == ExpansionState::Normal && at < size && buffer[at] == expansion.last) {
-    sequence.Append(buffer[at++]);
-    expansion.state = ExpansionState::Count;
-  }
-  if (expansion.state == ExpansionState::Count && at < size) {
-    sequence.AppendCopies(expansion.last, buffer[at++]);
-    expansion.state = ExpansionState::Fresh;
-  }
+  FinishWhatWasBegun(buffer, at, expansion, sequence);
   // From here on buffer[at] is compared with nothing before it.
   const std::uint8_t* const end = buffer.data() + size;
   GatheredExpansion gathered(sequence);
   RepeatFinder repeats(buffer);
+  const bool in_blocks = tokens == RunTokens::AsTheProcessorAllows && ProcessorExpandsTokenBlocks();
   while (at < size) {
-    if (const std::size_t after = gathered.TokensWhilePairsAhead(buffer.data(), at, size); after != at) {
+    // Blocks run to the piece's last 64 bytes; the tokens the last block
+    // left unfinished are finished as a new piece's first bytes would be.
+    if (in_blocks && at != 0 && size - at >= kTokenBlock) {
       expansion.state = ExpansionState::Fresh;
-      at = after;
+      at = gathered.TokenBlocks(buffer.data(), at, size, expansion.state);
+      gathered.HandOn();
+      expansion.last = buffer[at - 1];
+      FinishWhatWasBegun(buffer, at, expansion, sequence);
       continue;
+    }
+    if (!in_blocks) {
+      if (const std::size_t after = gathered.TokensWhilePairsAhead(buffer.data(), at, size); after != at) {
+        expansion.state = ExpansionState::Fresh;
+        at = after;
+        continue;
+      }
     }
     // A pair that starts at the fresh byte, as where runs follow one
     // another, is one run with its copies.

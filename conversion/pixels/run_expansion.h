@@ -25,9 +25,15 @@ struct RunExpansion {
   std::uint8_t last = 0;
 };
 
+// How tokens (a stretch up to a pair, then its count) are taken: 64 bytes
+// at a time where the processor allows it, or one by one, as tests compare
+// the two.
+enum class RunTokens { AsTheProcessorAllows, OneAtATime };
+
 // Appends the expansion of `buffer`, continuing from `expansion`. A pair at
 // the very end without its count contributes just the two bytes.
-void ExpandRuns(std::span<const std::uint8_t> buffer, RunExpansion& expansion, ByteSequence& sequence);
+void ExpandRuns(std::span<const std::uint8_t> buffer, RunExpansion& expansion, ByteSequence& sequence,
+                RunTokens tokens = RunTokens::AsTheProcessorAllows);
 
 // Appends `buffer` unchanged: the data section of an unpacked page.
 void CopyBytes(std::span<const std::uint8_t> buffer, ByteSequence& sequence);

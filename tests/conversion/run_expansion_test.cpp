@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "conversion/pixels/token_blocks.h"
 #include "tests/support/capture_pages.h"
 
 namespace quillet {
@@ -16,17 +17,27 @@ struct Collect : SequenceWriter {
   Bytes bytes;
 };
 
-// Expands `buffer` handed over in pieces of `piece_size` bytes.
-Bytes Expand(const Bytes& buffer, std::size_t piece_size) {
+// Expands `buffer` handed over in pieces of `piece_size` bytes, its
+// tokens taken `tokens`.
+Bytes ExpandTaking(const Bytes& buffer, std::size_t piece_size, RunTokens tokens) {
   Collect collect;
   ByteSequence sequence(collect);
   RunExpansion expansion;
   for (std::size_t at = 0; at < buffer.size(); at += piece_size) {
     std::size_t size = std::min(piece_size, buffer.size() - at);
-    ExpandRuns(std::span(buffer.data() + at, size), expansion, sequence);
+    ExpandRuns(std::span(buffer.data() + at, size), expansion, sequence, tokens);
   }
   sequence.Flush();
   return collect.bytes;
+}
+
+// Expands `buffer` in pieces of `piece_size` bytes both ways the tokens
+// may be taken: the way the processor allows, when the two agree.
+Bytes Expand(const Bytes& buffer, std::size_t piece_size) {
+  const Bytes one_at_a_time = ExpandTaking(buffer, piece_size, RunTokens::OneAtATime);
+  const Bytes as_allowed = ExpandTaking(buffer, piece_size, RunTokens::AsTheProcessorAllows);
+  EXPECT_EQ(as_allowed, one_at_a_time) << "tokens taken as the processor allows differ from one at a time";
+  return as_allowed;
 }
 
 Bytes Repeat(std::uint8_t value, std::size_t count) { return Bytes(count, value); }
@@ -160,6 +171,41 @@ TEST(RunExpansion, AgreesWithThePlainRulesOnLongStretchesAndManyRuns) {
   for (std::size_t piece : {std::size_t{1} << 20, std::size_t{5000}, std::size_t{513}, std::size_t{100}}) {
     SCOPED_TRACE(piece);
     EXPECT_EQ(Expand(buffer, piece), expanded);
+  }
+}
+
+// The pair ends among 64 bits of "equals the byte before", one bit after
+// another as the rules read: a bit ends a pair unless it falls on the count
+// after a pair or on the fresh byte after that count.
+std::uint64_t PairEndsOneByOne(std::uint64_t repeats) {
+  std::uint64_t ends = 0;
+  for (int bit = 0; bit < 64; ++bit) {
+    const bool count = bit >= 1 && ((ends >> (bit - 1)) & 1) != 0;
+    const bool fresh = bit >= 2 && ((ends >> (bit - 2)) & 1) != 0;
+    if (((repeats >> bit) & 1) != 0 && !count && !fresh) ends |= std::uint64_t{1} << bit;
+  }
+  return ends;
+}
+
+// A block's pair ends found at once must be those found one by one: runs
+// of every length at every phase, and runs one bit apart, whose pairs each
+// move those of the run after (the longest such chain spans the block).
+TEST(RunExpansion, PairEndsOfABlockAreThoseFoundOneByOne) {
+  std::vector<std::uint64_t> masks = {0, ~0ull, 0x5555'5555'5555'5555, 0xAAAA'AAAA'AAAA'AAAA, kEveryThirdBit,
+                                      0xB6DB'6DB6'DB6D'B6DB, 0xDDDD'DDDD'DDDD'DDDD, 1ull << 63, 3ull << 62};
+  for (unsigned length = 1; length <= 64; ++length) {
+    const std::uint64_t run = length == 64 ? ~0ull : (1ull << length) - 1;
+    for (unsigned at = 0; at + length <= 64; at += 7) masks.push_back(run << at);
+  }
+  std::uint64_t state = 11;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const std::uint64_t bits = state ^ (state >> 29);
+    // Dense masks make long chains, sparse ones lone pairs.
+    masks.push_back(i % 3 == 0 ? bits : i % 3 == 1 ? bits | (bits << 1) : bits & (bits >> 3));
+  }
+  for (const std::uint64_t repeats : masks) {
+    EXPECT_EQ(PairEnds(repeats), PairEndsOneByOne(repeats)) << std::hex << repeats;
   }
 }
 
