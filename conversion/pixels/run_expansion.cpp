@@ -169,11 +169,15 @@ class GatheredExpansion {
     return at;
   }
   // Whole blocks of 64 bytes (ExpandTokenBlock) from `at` on, whose first
-  // byte is as `role` says and the byte before it readable, while the piece
-  // has 64 bytes more. Returns where they end, `role` then that byte's.
+  // byte is as `role_after` says and the byte before it readable, while the piece
+  // has 64 bytes more. Returns where they end, `role_after` then that
+  // byte's.
 #if QUILLET_EXPANDS_TOKEN_BLOCKS
   __attribute__((target("avx2,popcnt,bmi"))) std::size_t TokenBlocks(const std::uint8_t* data, std::size_t at,
-                                                                     std::size_t size, ExpansionState& role) {
+                                                                     std::size_t size, ExpansionState& role_after) {
+    // A local, not the caller's: each store of bytes, which may write
+    // anywhere, would have it loaded again.
+    ExpansionState role = role_after;
     std::uint8_t* to = bytes_ + filled_;
     while (size - at >= kTokenBlock) {
       if (static_cast<std::size_t>(to - bytes_) > kGathered) {
@@ -198,6 +202,7 @@ class GatheredExpansion {
       at += kTokenBlock;
     }
     filled_ = static_cast<std::size_t>(to - bytes_);
+    role_after = role;
     return at;
   }
 #else
