@@ -67,44 +67,117 @@ QUILLET_SIXTEEN_PAIRS_TARGET inline WideOffsetWords WordsOf(__m256i first_middle
   return {HalfWords(first_middle, third, 0), HalfWords(first_middle, third, 1)};
 }
 
+// A 32-bit constant in every lane.
+using Lanes = std::array<std::uint32_t, 8>;
+
+constexpr Lanes EveryLane(std::int64_t value) {
+  Lanes lanes{};
+  lanes.fill(static_cast<std::uint32_t>(value));
+  return lanes;
+}
+
+// The constants of the layout, from memory: each instruction that needs
+// one reads it there. Short of vector registers in the loop, the compiler
+// would otherwise rebuild each one on every sixteen pairs from an
+// immediate, three instructions apiece.
+struct alignas(32) LayoutConstants {
+  // Shuffles that take U, V, and the chroma word as ChromaStore keeps it,
+  // of each group into the low bytes of its lane, zeros above; then the
+  // chroma bytes of a group.
+  WidePicks blue_bytes;
+  WidePicks red_bytes;
+  WidePicks chroma_words;
+  Lanes chroma_bytes;
+  Lanes one_twenty_eight;
+  Lanes blue_millionths;
+  Lanes red_millionths;
+  Lanes middle_raise;
+  Lanes per_million;
+  Lanes million;
+  Lanes whole_raise;
+  Lanes first_fraction;
+  Lanes third_fraction;
+  Lanes top_lane;
+};
+// A 16-bit constant in both halves of every lane.
+constexpr std::int64_t InBothHalves(std::int16_t word) {
+  return std::int64_t{static_cast<std::uint16_t>(word)} * 0x10001;
+}
+constexpr LayoutConstants kConstants = [] {
+  LayoutConstants constants{};
+  for (std::size_t at = 0; at < 32; ++at) {
+    const bool low_byte = at % 4 == 0;
+    constants.blue_bytes[at] = static_cast<std::uint8_t>(low_byte ? at % 16 + 1 : 0x80);
+    constants.red_bytes[at] = static_cast<std::uint8_t>(low_byte ? at % 16 + 2 : 0x80);
+    constants.chroma_words[at] = static_cast<std::uint8_t>(at % 4 < 2 ? at % 16 + 1 : 0x80);
+  }
+  constants.chroma_bytes = EveryLane(0x00FFFF00);
+  constants.one_twenty_eight = EveryLane(128);
+  constants.blue_millionths = EveryLane(-344'136);
+  constants.red_millionths = EveryLane(-714'136);
+  constants.middle_raise = EveryLane(kMiddleRaise);
+  constants.per_million = EveryLane(kPerMillion);
+  constants.million = EveryLane(1'000'000);
+  constants.whole_raise = EveryLane(kMiddleRaise / 1'000'000);
+  constants.first_fraction = EveryLane(InBothHalves(kFirstFraction));
+  constants.third_fraction = EveryLane(InBothHalves(kThirdFraction));
+  constants.top_lane = EveryLane(7);
+  return constants;
+}();
+
+QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i Load(const Lanes& lanes) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.data()));
+}
+
+// kConstants, where the compiler no longer knows what they hold: so it
+// leaves them in memory.
+inline const LayoutConstants& ConstantsInMemory() {
+  const LayoutConstants* constants = &kConstants;
+  __asm__("" : "+r"(constants));
+  return *constants;
+}
+
 // A byte of four groups in each half as 32-bit lanes, less 128.
-QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i Difference(__m256i groups, int byte) {
-  return _mm256_sub_epi32(_mm256_shuffle_epi8(groups, _mm256_broadcastsi128_si256(BytePicks(byte))),
-                          _mm256_set1_epi32(128));
+QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i Difference(__m256i groups, const WidePicks& byte,
+                                                       const LayoutConstants& constants) {
+  return _mm256_sub_epi32(_mm256_shuffle_epi8(groups, LoadBoth(byte)), Load(constants.one_twenty_eight));
 }
 
 // The middle byte's offsets of eight pairs, and all ones in the lanes of
 // the pairs whose constant is a whole number other than zero (as the
 // eight-pair layout works them out).
-QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i MiddleOffsets(__m256i blue, __m256i red, __m256i& whole) {
-  const __m256i millionths = _mm256_add_epi32(_mm256_mullo_epi32(blue, _mm256_set1_epi32(-344'136)),
-                                              _mm256_mullo_epi32(red, _mm256_set1_epi32(-714'136)));
-  const __m256i raised = _mm256_add_epi32(millionths, _mm256_set1_epi32(kMiddleRaise));
-  const __m256i per_million = _mm256_set1_epi32(kPerMillion);
+QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i MiddleOffsets(__m256i blue, __m256i red, __m256i& whole,
+                                                          const LayoutConstants& constants) {
+  const __m256i millionths = _mm256_add_epi32(_mm256_mullo_epi32(blue, Load(constants.blue_millionths)),
+                                              _mm256_mullo_epi32(red, Load(constants.red_millionths)));
+  const __m256i raised = _mm256_add_epi32(millionths, Load(constants.middle_raise));
+  const __m256i per_million = Load(constants.per_million);
   const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(raised, per_million), kPerMillionShift);
   const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(raised, 32), per_million), kPerMillionShift);
   const __m256i floors = _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
-  const __m256i rest = _mm256_sub_epi32(raised, _mm256_mullo_epi32(floors, _mm256_set1_epi32(1'000'000)));
+  const __m256i rest = _mm256_sub_epi32(raised, _mm256_mullo_epi32(floors, Load(constants.million)));
   const __m256i zero = _mm256_setzero_si256();
   whole = _mm256_andnot_si256(_mm256_cmpeq_epi32(millionths, zero), _mm256_cmpeq_epi32(rest, zero));
-  return _mm256_sub_epi32(floors, _mm256_set1_epi32(kMiddleRaise / 1'000'000));
+  return _mm256_sub_epi32(floors, Load(constants.whole_raise));
 }
 
 // The offsets of sixteen pairs from their groups (Y, U, V, Y), halves as
 // WideOffsetWords lays them out; false where one needs the formula.
 QUILLET_SIXTEEN_PAIRS_TARGET inline bool OffsetsOf(__m256i low, __m256i high, WideOffsetWords& raise,
-                                                   WideOffsetWords& lower) {
-  const __m256i blue_low = Difference(low, 1), blue_high = Difference(high, 1);
-  const __m256i red_low = Difference(low, 2), red_high = Difference(high, 2);
+                                                   WideOffsetWords& lower, const LayoutConstants& constants) {
+  const __m256i blue_low = Difference(low, constants.blue_bytes, constants);
+  const __m256i blue_high = Difference(high, constants.blue_bytes, constants);
+  const __m256i red_low = Difference(low, constants.red_bytes, constants);
+  const __m256i red_high = Difference(high, constants.red_bytes, constants);
   __m256i whole_low, whole_high;
-  const __m256i middle = _mm256_packs_epi32(MiddleOffsets(blue_low, red_low, whole_low),
-                                            MiddleOffsets(blue_high, red_high, whole_high));
+  const __m256i middle = _mm256_packs_epi32(MiddleOffsets(blue_low, red_low, whole_low, constants),
+                                            MiddleOffsets(blue_high, red_high, whole_high, constants));
   if (!_mm256_testz_si256(whole_low, whole_low) || !_mm256_testz_si256(whole_high, whole_high)) return false;
   const __m256i zero = _mm256_setzero_si256();
   const __m256i blue = _mm256_packs_epi32(blue_low, blue_high), red = _mm256_packs_epi32(red_low, red_high);
-  const __m256i first = _mm256_add_epi16(red, _mm256_mulhi_epi16(red, _mm256_set1_epi16(kFirstFraction)));
+  const __m256i first = _mm256_add_epi16(red, _mm256_mulhi_epi16(red, Load(constants.first_fraction)));
   const __m256i third =
-      _mm256_add_epi16(_mm256_add_epi16(blue, blue), _mm256_mulhi_epi16(blue, _mm256_set1_epi16(kThirdFraction)));
+      _mm256_add_epi16(_mm256_add_epi16(blue, blue), _mm256_mulhi_epi16(blue, Load(constants.third_fraction)));
   raise = WordsOf(_mm256_packus_epi16(first, middle), _mm256_packus_epi16(third, zero));
   lower = WordsOf(_mm256_packus_epi16(_mm256_sub_epi16(zero, first), _mm256_sub_epi16(zero, middle)),
                   _mm256_packus_epi16(_mm256_sub_epi16(zero, third), zero));
@@ -156,10 +229,10 @@ QUILLET_SIXTEEN_PAIRS_TARGET inline void StoreInOrder(std::uint32_t* to, __m256i
 // from `index` on, from their groups and offsets.
 QUILLET_SIXTEEN_PAIRS_TARGET inline void StoreSixteenWords(const ChromaStore::PairWords& words, std::uint32_t index,
                                                            __m256i low, __m256i high, const WideOffsetWords& raise,
-                                                           const WideOffsetWords& lower) {
-  const __m256i chroma_word = _mm256_set1_epi32(0xFFFF);
-  StoreInOrder(words.chroma + index, _mm256_and_si256(_mm256_srli_epi32(low, 8), chroma_word),
-               _mm256_and_si256(_mm256_srli_epi32(high, 8), chroma_word));
+                                                           const WideOffsetWords& lower,
+                                                           const LayoutConstants& constants) {
+  const __m256i chroma_words = LoadBoth(constants.chroma_words);
+  StoreInOrder(words.chroma + index, _mm256_shuffle_epi8(low, chroma_words), _mm256_shuffle_epi8(high, chroma_words));
   StoreInOrder(words.raise + index, raise.low, raise.high);
   StoreInOrder(words.lower + index, lower.low, lower.high);
 }
@@ -193,9 +266,11 @@ QUILLET_SIXTEEN_PAIRS_TARGET std::size_t LayOutSixteenEvenPairs(const std::uint8
   // the runs.
   if (!store.kept_one_by_one()) return LayOutEvenPairs(groups, pairs, to, first_index, last, store);
   const ChromaStore::PairWords words = store.one_by_one();
-  const __m256i chroma_bytes = _mm256_set1_epi32(0x00FFFF00);
-  // The U and V of the pair before, in the top lane of the low half, and
-  // its offsets in every lane, unless it needs the formula.
+  const LayoutConstants& constants = ConstantsInMemory();
+  // The chroma of the pair before in the top lane of the high half, and
+  // its offsets in the top lanes of the high halves, unless it needs the
+  // formula: after sixteen laid out, their last group and words as they
+  // are.
   __m256i before = _mm256_set1_epi32(last.u << 8 | last.v << 16);
   bool before_by_formula = last.by_formula;
   WideOffsetWords raise_before = Broadcast(last.raise), lower_before = Broadcast(last.lower);
@@ -205,19 +280,19 @@ QUILLET_SIXTEEN_PAIRS_TARGET std::size_t LayOutSixteenEvenPairs(const std::uint8
     const __m256i low = LoadHalves(sixteen, sixteen + 32), high = LoadHalves(sixteen + 16, sixteen + 48);
     // Screens repeat their chroma: sixteen pairs like the one before take
     // its offsets. The pair before pair 8 is pair 7, atop the low half of
-    // `chroma_high`.
-    const __m256i chroma_low = _mm256_and_si256(low, chroma_bytes), chroma_high = _mm256_and_si256(high, chroma_bytes);
-    const __m256i before_low = _mm256_permute2x128_si256(before, chroma_high, 0x20);
-    const auto same_low = static_cast<unsigned>(_mm256_movemask_ps(
-        _mm256_castsi256_ps(_mm256_cmpeq_epi32(chroma_low, _mm256_alignr_epi8(chroma_low, before_low, 12)))));
-    const auto same_high = static_cast<unsigned>(_mm256_movemask_ps(
-        _mm256_castsi256_ps(_mm256_cmpeq_epi32(chroma_high, _mm256_alignr_epi8(chroma_high, chroma_low, 12)))));
-    // Bit n for pair n: the masks' low nibbles are pairs 0 to 3 and 4 to
-    // 7, their high ones 8 to 11 and 12 to 15.
-    const unsigned same = (same_low & 0x0F) | (same_high & 0x0F) << 4 | (same_low & 0xF0) << 4 | (same_high & 0xF0) << 8;
-    const unsigned starts = ~same & 0xFFFF;
-    WideOffsetWords raise = raise_before, lower = lower_before;
-    if (starts == 0 ? before_by_formula : !OffsetsOf(low, high, raise, lower)) {
+    // `high`.
+    const __m256i before_low = _mm256_permute2x128_si256(before, high, 0x21);
+    const __m256i changes = _mm256_or_si256(_mm256_xor_si256(low, _mm256_alignr_epi8(low, before_low, 12)),
+                                            _mm256_xor_si256(high, _mm256_alignr_epi8(high, low, 12)));
+    const bool same = _mm256_testz_si256(changes, Load(constants.chroma_bytes));
+    WideOffsetWords raise, lower;
+    if (same) {
+      // The offsets of the pair before in every lane.
+      const __m256i top = Load(constants.top_lane);
+      raise.low = raise.high = _mm256_permutevar8x32_epi32(raise_before.high, top);
+      lower.low = lower.high = _mm256_permutevar8x32_epi32(lower_before.high, top);
+    }
+    if (same ? before_by_formula : !OffsetsOf(low, high, raise, lower, constants)) {
       // One of these needs the formula: eight at a time take what they can.
       ChromaPair pair_before = PairBefore(groups, laid, last);
       const std::size_t eight = LayOutEvenPairs(sixteen, 16, to + 6 * laid, first_index + static_cast<std::uint32_t>(laid),
@@ -234,15 +309,12 @@ QUILLET_SIXTEEN_PAIRS_TARGET std::size_t LayOutSixteenEvenPairs(const std::uint8
       continue;
     }
     StorePixels(to + 6 * laid, low, _mm256_alignr_epi8(high, low, 8), high, &WideLayoutPicks::even_lumas, raise, lower);
-    StoreSixteenWords(words, first_index + static_cast<std::uint32_t>(laid), low, high, raise, lower);
+    StoreSixteenWords(words, first_index + static_cast<std::uint32_t>(laid), low, high, raise, lower, constants);
     // Pair 15 is the top lane of the high halves.
-    before = _mm256_permute2x128_si256(chroma_high, chroma_high, 0x11);
+    before = high;
     before_by_formula = false;
-    const __m256i top = _mm256_set1_epi32(7);
-    const __m256i raise_top = _mm256_permutevar8x32_epi32(raise.high, top);
-    const __m256i lower_top = _mm256_permutevar8x32_epi32(lower.high, top);
-    raise_before = {raise_top, raise_top};
-    lower_before = {lower_top, lower_top};
+    raise_before = raise;
+    lower_before = lower;
     laid += 16;
   }
   // Fewer than sixteen are left.
