@@ -46,8 +46,6 @@ constexpr std::array<WideLayoutPicks, 3> kWideLayout = [] {
   }
   return wide;
 }();
-constexpr std::array<WidePicks, 2> kWideFirstMiddleWords = {Twice(kFirstMiddleWords[0]), Twice(kFirstMiddleWords[1])};
-constexpr std::array<WidePicks, 2> kWideThirdWords = {Twice(kThirdWords[0]), Twice(kThirdWords[1])};
 
 QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i LoadBoth(const WidePicks& picks) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picks.data()));
@@ -58,14 +56,63 @@ QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i LoadHalves(const std::uint8_t* low, 
                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
 }
 
-QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i HalfWords(__m256i first_middle, __m256i third, unsigned half) {
-  return _mm256_or_si256(_mm256_shuffle_epi8(first_middle, LoadBoth(kWideFirstMiddleWords[half])),
-                         _mm256_shuffle_epi8(third, LoadBoth(kWideThirdWords[half])));
+// Sixteen pairs' offsets are worked out from V and U less 128, 16 bits
+// each in the pair's lane (V's in the low half), by multiplications of
+// 16-bit halves: each does the work of two of 32 bits.
+//
+// The first byte's offset, floor(1.402 d) of V's d, is d plus the high
+// half of d kFirstFraction; the third's, floor(1.772 d) of U's, is d plus
+// floor(0.772 d), the high half of 2 d kHalfThirdFraction.
+constexpr std::int16_t kHalfThirdFraction = 25297;  // 0.772 / 2
+constexpr bool DoubledFractionGivesFloor(std::int16_t fraction, int thousandths) {
+  for (int d = -128; d < 128; ++d) {
+    if (d + ((2 * d * fraction) >> 16) != FloorOfThousandths(d, thousandths)) return false;
+  }
+  return true;
+}
+static_assert(DoubledFractionGivesFloor(kHalfThirdFraction, 1772));
+
+// The middle byte's constant in millionths, -714136 V's d - 344136 U's,
+// is two multiply-adds of the differences: each factor a multiple of 2^16
+// and a rest within 16 bits.
+constexpr std::int16_t kRedMillionthsHigh = -11, kRedMillionthsLow = 6760;
+constexpr std::int16_t kBlueMillionthsHigh = -5, kBlueMillionthsLow = -16456;
+static_assert(kRedMillionthsHigh * 65536 + kRedMillionthsLow == -714'136 &&
+              kBlueMillionthsHigh * 65536 + kBlueMillionthsLow == -344'136);
+// Raised by kMiddleRaise, times kPerMillion, bits 32 to 63 of the product
+// are the floor of the constant raised by kMiddleRaise / 10^6, shifted up
+// by 17 bits, and below those 17 bits zeros where the constant is a whole
+// number. Less that raise, shifted up, the pairs whose constant is whole
+// but not zero are those whose lowest bit set is among the upper 15.
+constexpr int kFloorShift = kPerMillionShift - 32;
+constexpr std::int32_t kRaiseOfFloors = kMiddleRaise / 1'000'000 << kFloorShift;
+constexpr std::uint32_t kWholeBits = ~((std::uint32_t{1} << kFloorShift) - 1);
+
+// The middle byte's offset of a pair from its differences as the lanes
+// below work it out; false where the constant is whole but not zero.
+constexpr bool MiddleOffsetInLanes(int red, int blue, int& offset) {
+  const std::int32_t raised = (kRedMillionthsHigh * red + kBlueMillionthsHigh * blue) * 65536 +
+                              (kRedMillionthsLow * red + kBlueMillionthsLow * blue) + kMiddleRaise;
+  const auto high = static_cast<std::uint32_t>(std::uint64_t{static_cast<std::uint32_t>(raised)} * kPerMillion >> 32);
+  const std::int32_t above = static_cast<std::int32_t>(high) - kRaiseOfFloors;
+  offset = above >> kFloorShift;
+  return (static_cast<std::uint32_t>(above & -above) & kWholeBits) == 0;
 }
 
-QUILLET_SIXTEEN_PAIRS_TARGET inline WideOffsetWords WordsOf(__m256i first_middle, __m256i third) {
-  return {HalfWords(first_middle, third, 0), HalfWords(first_middle, third, 1)};
+// ... and as ChromaPair::Of does, for every chroma.
+constexpr bool MiddleOffsetsInLanesAreExact() {
+  for (int red = -128; red < 128; ++red) {
+    for (int blue = -128; blue < 128; ++blue) {
+      const int millionths = -714'136 * red - 344'136 * blue;
+      const bool whole = millionths != 0 && millionths % 1'000'000 == 0;
+      const int floor = (millionths + kMiddleRaise) / 1'000'000 - kMiddleRaise / 1'000'000;
+      int offset = 0;
+      if (MiddleOffsetInLanes(red, blue, offset) == whole || (!whole && offset != floor)) return false;
+    }
+  }
+  return true;
 }
+static_assert(MiddleOffsetsInLanesAreExact());
 
 // A 32-bit constant in every lane.
 using Lanes = std::array<std::uint32_t, 8>;
@@ -76,51 +123,49 @@ constexpr Lanes EveryLane(std::int64_t value) {
   return lanes;
 }
 
+// Two 16-bit constants as the low and high halves of a lane.
+constexpr std::int64_t Halves(std::int16_t low, std::int16_t high) {
+  return static_cast<std::uint16_t>(low) | std::int64_t{static_cast<std::uint16_t>(high)} << 16;
+}
+
 // The constants of the layout, from memory: each instruction that needs
 // one reads it there. Short of vector registers in the loop, the compiler
 // would otherwise rebuild each one on every sixteen pairs from an
 // immediate, three instructions apiece.
 struct alignas(32) LayoutConstants {
-  // Shuffles that take U, V, and the chroma word as ChromaStore keeps it,
-  // of each group into the low bytes of its lane, zeros above; then the
-  // chroma bytes of a group.
-  WidePicks blue_bytes;
-  WidePicks red_bytes;
+  // Shuffles that take V and U of each group into the halves of its lane,
+  // and its chroma word as ChromaStore keeps it into the low half.
+  WidePicks red_blue;
   WidePicks chroma_words;
-  Lanes chroma_bytes;
+  Lanes chroma_bytes;  // of a group
   Lanes one_twenty_eight;
-  Lanes blue_millionths;
-  Lanes red_millionths;
+  Lanes once_and_twice;
+  Lanes outer_fractions;
+  Lanes millionths_high;
+  Lanes millionths_low;
   Lanes middle_raise;
   Lanes per_million;
-  Lanes million;
-  Lanes whole_raise;
-  Lanes first_fraction;
-  Lanes third_fraction;
+  Lanes raise_of_floors;
+  Lanes whole_bits;
   Lanes top_lane;
 };
-// A 16-bit constant in both halves of every lane.
-constexpr std::int64_t InBothHalves(std::int16_t word) {
-  return std::int64_t{static_cast<std::uint16_t>(word)} * 0x10001;
-}
 constexpr LayoutConstants kConstants = [] {
   LayoutConstants constants{};
   for (std::size_t at = 0; at < 32; ++at) {
-    const bool low_byte = at % 4 == 0;
-    constants.blue_bytes[at] = static_cast<std::uint8_t>(low_byte ? at % 16 + 1 : 0x80);
-    constants.red_bytes[at] = static_cast<std::uint8_t>(low_byte ? at % 16 + 2 : 0x80);
-    constants.chroma_words[at] = static_cast<std::uint8_t>(at % 4 < 2 ? at % 16 + 1 : 0x80);
+    const std::size_t group = at % 16 / 4 * 4, byte = at % 4;
+    constants.red_blue[at] = static_cast<std::uint8_t>(byte == 0 ? group + 2 : byte == 2 ? group + 1 : 0x80);
+    constants.chroma_words[at] = static_cast<std::uint8_t>(byte < 2 ? group + 1 + byte : 0x80);
   }
   constants.chroma_bytes = EveryLane(0x00FFFF00);
-  constants.one_twenty_eight = EveryLane(128);
-  constants.blue_millionths = EveryLane(-344'136);
-  constants.red_millionths = EveryLane(-714'136);
+  constants.one_twenty_eight = EveryLane(Halves(128, 128));
+  constants.once_and_twice = EveryLane(Halves(1, 2));
+  constants.outer_fractions = EveryLane(Halves(kFirstFraction, kHalfThirdFraction));
+  constants.millionths_high = EveryLane(Halves(kRedMillionthsHigh, kBlueMillionthsHigh));
+  constants.millionths_low = EveryLane(Halves(kRedMillionthsLow, kBlueMillionthsLow));
   constants.middle_raise = EveryLane(kMiddleRaise);
   constants.per_million = EveryLane(kPerMillion);
-  constants.million = EveryLane(1'000'000);
-  constants.whole_raise = EveryLane(kMiddleRaise / 1'000'000);
-  constants.first_fraction = EveryLane(InBothHalves(kFirstFraction));
-  constants.third_fraction = EveryLane(InBothHalves(kThirdFraction));
+  constants.raise_of_floors = EveryLane(kRaiseOfFloors);
+  constants.whole_bits = EveryLane(kWholeBits);
   constants.top_lane = EveryLane(7);
   return constants;
 }();
@@ -137,50 +182,60 @@ inline const LayoutConstants& ConstantsInMemory() {
   return *constants;
 }
 
-// A byte of four groups in each half as 32-bit lanes, less 128.
-QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i Difference(__m256i groups, const WidePicks& byte,
-                                                       const LayoutConstants& constants) {
-  return _mm256_sub_epi32(_mm256_shuffle_epi8(groups, LoadBoth(byte)), Load(constants.one_twenty_eight));
+// The differences of V and U from 128 of four groups in each half.
+QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i Differences(__m256i groups, const LayoutConstants& constants) {
+  return _mm256_sub_epi16(_mm256_shuffle_epi8(groups, LoadBoth(constants.red_blue)),
+                          Load(constants.one_twenty_eight));
 }
 
-// The middle byte's offsets of eight pairs, and all ones in the lanes of
-// the pairs whose constant is a whole number other than zero (as the
-// eight-pair layout works them out).
-QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i MiddleOffsets(__m256i blue, __m256i red, __m256i& whole,
+// The first byte's offsets in the low halves, the third's in the high.
+QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i OuterOffsets(__m256i differences, const LayoutConstants& constants) {
+  const __m256i doubled = _mm256_mullo_epi16(differences, Load(constants.once_and_twice));
+  return _mm256_add_epi16(differences, _mm256_mulhi_epi16(doubled, Load(constants.outer_fractions)));
+}
+
+// The middle byte's offsets, as MiddleOffsetInLanes works them out; in
+// `lowest` the lowest bit set of what it tests.
+QUILLET_SIXTEEN_PAIRS_TARGET inline __m256i MiddleOffsets(__m256i differences, __m256i& lowest,
                                                           const LayoutConstants& constants) {
-  const __m256i millionths = _mm256_add_epi32(_mm256_mullo_epi32(blue, Load(constants.blue_millionths)),
-                                              _mm256_mullo_epi32(red, Load(constants.red_millionths)));
-  const __m256i raised = _mm256_add_epi32(millionths, Load(constants.middle_raise));
+  const __m256i high = _mm256_slli_epi32(_mm256_madd_epi16(differences, Load(constants.millionths_high)), 16);
+  const __m256i raised = _mm256_add_epi32(_mm256_add_epi32(high, _mm256_madd_epi16(differences,
+                                                                                  Load(constants.millionths_low))),
+                                          Load(constants.middle_raise));
+  // Lanes 0 and 2, then 1 and 3, each product in 64 bits: their bits 32
+  // to 63 into one register.
   const __m256i per_million = Load(constants.per_million);
-  const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(raised, per_million), kPerMillionShift);
-  const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(raised, 32), per_million), kPerMillionShift);
-  const __m256i floors = _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
-  const __m256i rest = _mm256_sub_epi32(raised, _mm256_mullo_epi32(floors, Load(constants.million)));
-  const __m256i zero = _mm256_setzero_si256();
-  whole = _mm256_andnot_si256(_mm256_cmpeq_epi32(millionths, zero), _mm256_cmpeq_epi32(rest, zero));
-  return _mm256_sub_epi32(floors, Load(constants.whole_raise));
+  const __m256i even = _mm256_mul_epu32(raised, per_million);
+  const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(raised, 32), per_million);
+  const __m256i above = _mm256_sub_epi32(_mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA),
+                                         Load(constants.raise_of_floors));
+  lowest = _mm256_and_si256(above, _mm256_sub_epi32(_mm256_setzero_si256(), above));
+  return _mm256_srai_epi32(above, kFloorShift);
 }
 
 // The offsets of sixteen pairs from their groups (Y, U, V, Y), halves as
 // WideOffsetWords lays them out; false where one needs the formula.
 QUILLET_SIXTEEN_PAIRS_TARGET inline bool OffsetsOf(__m256i low, __m256i high, WideOffsetWords& raise,
                                                    WideOffsetWords& lower, const LayoutConstants& constants) {
-  const __m256i blue_low = Difference(low, constants.blue_bytes, constants);
-  const __m256i blue_high = Difference(high, constants.blue_bytes, constants);
-  const __m256i red_low = Difference(low, constants.red_bytes, constants);
-  const __m256i red_high = Difference(high, constants.red_bytes, constants);
-  __m256i whole_low, whole_high;
-  const __m256i middle = _mm256_packs_epi32(MiddleOffsets(blue_low, red_low, whole_low, constants),
-                                            MiddleOffsets(blue_high, red_high, whole_high, constants));
-  if (!_mm256_testz_si256(whole_low, whole_low) || !_mm256_testz_si256(whole_high, whole_high)) return false;
+  const __m256i differences_low = Differences(low, constants), differences_high = Differences(high, constants);
+  __m256i lowest_low, lowest_high;
+  const __m256i middle_low = MiddleOffsets(differences_low, lowest_low, constants);
+  const __m256i middle_high = MiddleOffsets(differences_high, lowest_high, constants);
+  if (!_mm256_testz_si256(_mm256_or_si256(lowest_low, lowest_high), Load(constants.whole_bits))) return false;
+  const __m256i outer_low = OuterOffsets(differences_low, constants);
+  const __m256i outer_high = OuterOffsets(differences_high, constants);
+  // Eight pairs' offsets in each half: the outer bytes' side by side, the
+  // middle's in 16 bits, the byte above it 0; interleaved, they are the
+  // words of pairs 0 to 3 and of 4 to 7.
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i blue = _mm256_packs_epi32(blue_low, blue_high), red = _mm256_packs_epi32(red_low, red_high);
-  const __m256i first = _mm256_add_epi16(red, _mm256_mulhi_epi16(red, Load(constants.first_fraction)));
-  const __m256i third =
-      _mm256_add_epi16(_mm256_add_epi16(blue, blue), _mm256_mulhi_epi16(blue, Load(constants.third_fraction)));
-  raise = WordsOf(_mm256_packus_epi16(first, middle), _mm256_packus_epi16(third, zero));
-  lower = WordsOf(_mm256_packus_epi16(_mm256_sub_epi16(zero, first), _mm256_sub_epi16(zero, middle)),
-                  _mm256_packus_epi16(_mm256_sub_epi16(zero, third), zero));
+  const __m256i middle = _mm256_packs_epi32(middle_low, middle_high);
+  const __m256i middle_raise = _mm256_max_epi16(middle, zero);
+  const __m256i outer_raise = _mm256_packus_epi16(outer_low, outer_high);
+  const __m256i middle_lower = _mm256_sub_epi16(middle_raise, middle);
+  const __m256i outer_lower =
+      _mm256_packus_epi16(_mm256_sub_epi16(zero, outer_low), _mm256_sub_epi16(zero, outer_high));
+  raise = {_mm256_unpacklo_epi8(outer_raise, middle_raise), _mm256_unpackhi_epi8(outer_raise, middle_raise)};
+  lower = {_mm256_unpacklo_epi8(outer_lower, middle_lower), _mm256_unpackhi_epi8(outer_lower, middle_lower)};
   return true;
 }
 
