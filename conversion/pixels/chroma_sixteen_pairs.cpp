@@ -263,11 +263,6 @@ QUILLET_SIXTEEN_PAIRS_TARGET inline void StorePixels(std::uint8_t* to, __m256i l
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 64), _mm256_permute2x128_si256(part1, part2, 0x31));
 }
 
-QUILLET_SIXTEEN_PAIRS_TARGET inline WideOffsetWords Broadcast(std::uint32_t word) {
-  const __m256i every = _mm256_set1_epi32(static_cast<int>(word));
-  return {every, every};
-}
-
 // The pair before group `laid` of an even row's groups.
 ChromaPair PairBefore(const std::uint8_t* groups, std::size_t laid, const ChromaPair& last) {
   return laid == 0 ? last : ChromaPair::Of(groups[4 * laid - 3], groups[4 * laid - 2]);
@@ -282,7 +277,7 @@ QUILLET_SIXTEEN_PAIRS_TARGET inline void StoreInOrder(std::uint32_t* to, __m256i
 
 // Into a store that keeps pairs one by one, the words of sixteen pairs
 // from `index` on, from their groups and offsets.
-QUILLET_SIXTEEN_PAIRS_TARGET inline void StoreSixteenWords(const ChromaStore::PairWords& words, std::uint32_t index,
+QUILLET_SIXTEEN_PAIRS_TARGET inline void StoreSixteenWords(const ChromaStore::PairWords& words, std::size_t index,
                                                            __m256i low, __m256i high, const WideOffsetWords& raise,
                                                            const WideOffsetWords& lower,
                                                            const LayoutConstants& constants) {
@@ -320,57 +315,68 @@ QUILLET_SIXTEEN_PAIRS_TARGET std::size_t LayOutSixteenEvenPairs(const std::uint8
   // Rows kept as runs go eight at a time: what costs there is storing
   // the runs.
   if (!store.kept_one_by_one()) return LayOutEvenPairs(groups, pairs, to, first_index, last, store);
-  const ChromaStore::PairWords words = store.one_by_one();
+  // The words of the row's pairs from the first laid out here on.
+  const ChromaStore::PairWords all_words = store.one_by_one();
+  const ChromaStore::PairWords words = {all_words.chroma + first_index, all_words.raise + first_index,
+                                        all_words.lower + first_index};
   const LayoutConstants& constants = ConstantsInMemory();
   // The chroma of the pair before in the top lane of the high half, and
-  // its offsets in the top lanes of the high halves, unless it needs the
-  // formula: after sixteen laid out, their last group and words as they
-  // are.
+  // its offsets in the top lane of theirs, unless it needs the formula:
+  // after sixteen laid out, their last group and words as they are.
   __m256i before = _mm256_set1_epi32(last.u << 8 | last.v << 16);
   bool before_by_formula = last.by_formula;
-  WideOffsetWords raise_before = Broadcast(last.raise), lower_before = Broadcast(last.lower);
+  __m256i raise_before = _mm256_set1_epi32(static_cast<int>(last.raise));
+  __m256i lower_before = _mm256_set1_epi32(static_cast<int>(last.lower));
   std::size_t laid = 0;
   while (laid + 16 <= pairs) {
-    const std::uint8_t* const sixteen = groups + 4 * laid;
-    const __m256i low = LoadHalves(sixteen, sixteen + 32), high = LoadHalves(sixteen + 16, sixteen + 48);
-    // Screens repeat their chroma: sixteen pairs like the one before take
-    // its offsets. The pair before pair 8 is pair 7, atop the low half of
-    // `high`.
-    const __m256i before_low = _mm256_permute2x128_si256(before, high, 0x21);
-    const __m256i changes = _mm256_or_si256(_mm256_xor_si256(low, _mm256_alignr_epi8(low, before_low, 12)),
-                                            _mm256_xor_si256(high, _mm256_alignr_epi8(high, low, 12)));
-    const bool same = _mm256_testz_si256(changes, Load(constants.chroma_bytes));
-    WideOffsetWords raise, lower;
-    if (same) {
-      // The offsets of the pair before in every lane.
-      const __m256i top = Load(constants.top_lane);
-      raise.low = raise.high = _mm256_permutevar8x32_epi32(raise_before.high, top);
-      lower.low = lower.high = _mm256_permutevar8x32_epi32(lower_before.high, top);
-    }
-    if (same ? before_by_formula : !OffsetsOf(low, high, raise, lower, constants)) {
-      // One of these needs the formula: eight at a time take what they can.
-      ChromaPair pair_before = PairBefore(groups, laid, last);
-      const std::size_t eight = LayOutEvenPairs(sixteen, 16, to + 6 * laid, first_index + static_cast<std::uint32_t>(laid),
-                                                pair_before, store);
-      laid += eight;
-      if (eight < 16) {
-        last = pair_before;
-        return laid;
+    // Sixteen at a time until some need the formula: with no call in this
+    // loop, the compiler keeps what it needs in registers that a call
+    // would not keep.
+    bool by_formula = false;
+    for (; laid + 16 <= pairs; laid += 16) {
+      const std::uint8_t* const sixteen = groups + 4 * laid;
+      const __m256i low = LoadHalves(sixteen, sixteen + 32), high = LoadHalves(sixteen + 16, sixteen + 48);
+      // Screens repeat their chroma: sixteen pairs like the one before
+      // take its offsets. The pair before pair 8 is pair 7, atop the low
+      // half of `high`.
+      const __m256i before_low = _mm256_permute2x128_si256(before, high, 0x21);
+      const __m256i changes = _mm256_or_si256(_mm256_xor_si256(low, _mm256_alignr_epi8(low, before_low, 12)),
+                                              _mm256_xor_si256(high, _mm256_alignr_epi8(high, low, 12)));
+      const bool same = _mm256_testz_si256(changes, Load(constants.chroma_bytes));
+      WideOffsetWords raise, lower;
+      if (same) {
+        // The offsets of the pair before in every lane.
+        const __m256i top = Load(constants.top_lane);
+        raise.low = raise.high = _mm256_permutevar8x32_epi32(raise_before, top);
+        lower.low = lower.high = _mm256_permutevar8x32_epi32(lower_before, top);
       }
-      before = _mm256_set1_epi32(pair_before.u << 8 | pair_before.v << 16);
-      before_by_formula = pair_before.by_formula;
-      raise_before = Broadcast(pair_before.raise);
-      lower_before = Broadcast(pair_before.lower);
-      continue;
+      if (same ? before_by_formula : !OffsetsOf(low, high, raise, lower, constants)) {
+        by_formula = true;
+        break;
+      }
+      StorePixels(to + 6 * laid, low, _mm256_alignr_epi8(high, low, 8), high, &WideLayoutPicks::even_lumas, raise,
+                  lower);
+      StoreSixteenWords(words, laid, low, high, raise, lower, constants);
+      // Pair 15 is the top lane of the high halves.
+      before = high;
+      before_by_formula = false;
+      raise_before = raise.high;
+      lower_before = lower.high;
     }
-    StorePixels(to + 6 * laid, low, _mm256_alignr_epi8(high, low, 8), high, &WideLayoutPicks::even_lumas, raise, lower);
-    StoreSixteenWords(words, first_index + static_cast<std::uint32_t>(laid), low, high, raise, lower, constants);
-    // Pair 15 is the top lane of the high halves.
-    before = high;
-    before_by_formula = false;
-    raise_before = raise;
-    lower_before = lower;
-    laid += 16;
+    if (!by_formula) break;
+    // One of these needs the formula: eight at a time take what they can.
+    ChromaPair pair_before = PairBefore(groups, laid, last);
+    const std::size_t eight = LayOutEvenPairs(groups + 4 * laid, 16, to + 6 * laid,
+                                              first_index + static_cast<std::uint32_t>(laid), pair_before, store);
+    laid += eight;
+    if (eight < 16) {
+      last = pair_before;
+      return laid;
+    }
+    before = _mm256_set1_epi32(pair_before.u << 8 | pair_before.v << 16);
+    before_by_formula = pair_before.by_formula;
+    raise_before = _mm256_set1_epi32(static_cast<int>(pair_before.raise));
+    lower_before = _mm256_set1_epi32(static_cast<int>(pair_before.lower));
   }
   // Fewer than sixteen are left.
   ChromaPair pair_before = PairBefore(groups, laid, last);
