@@ -99,7 +99,8 @@ constexpr bool MiddleOffsetInLanes(int red, int blue, int& offset) {
   return (static_cast<std::uint32_t>(above & -above) & kWholeBits) == 0;
 }
 
-// ... and as ChromaPair::Of does, for every chroma.
+// MiddleOffsetInLanes gives the floor that ChromaPair::Of divides out, and
+// tells the whole constants apart, for every chroma.
 constexpr bool MiddleOffsetsInLanesAreExact() {
   for (int red = -128; red < 128; ++red) {
     for (int blue = -128; blue < 128; ++blue) {
