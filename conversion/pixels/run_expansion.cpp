@@ -186,9 +186,8 @@ class GatheredExpansion {
         to = bytes_;
       }
       // Runs with copies one after another, as screens have them, go five
-      // at a time where they can: from a fresh byte, as any byte is that
-      // does not end a pair. A block takes those without copies faster.
-      if (role == ExpansionState::Normal && data[at] != data[at - 1]) role = ExpansionState::Fresh;
+      // at a time where a block ended before a fresh byte; a block takes
+      // those without copies faster.
       if (role == ExpansionState::Fresh && data[at + 1] == data[at] && data[at + 2] != 0) {
         if (std::uint8_t* const after = FiveShortRunsAt(data + at, to)) {
           to = after;

@@ -94,6 +94,17 @@ __attribute__((target("avx2"))) inline std::uint64_t MaskOf64(__m256i low, __m25
          std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
 }
 
+// By the role of a block's first byte, the bits of its repeats that may end
+// a pair: a fresh byte ends none; nor does a count, nor the fresh byte
+// after it.
+inline constexpr std::uint64_t kRepeatsLeft[] = {~0ull, ~3ull, ~1ull};  // Normal, Count, Fresh
+static_assert(static_cast<int>(ExpansionState::Count) == 1 && static_cast<int>(ExpansionState::Fresh) == 2);
+// By the block's last two bits of pair ends, the role of the byte after it:
+// a pair that ends at bit 63 is counted by it, one at bit 62 makes it
+// fresh. Pairs end at least three bits apart.
+inline constexpr ExpansionState kRoleAfter[] = {ExpansionState::Normal, ExpansionState::Fresh, ExpansionState::Count,
+                                                ExpansionState::Count};
+
 struct ExpandedBlock {
   std::uint8_t* to;  // the end of the block's expansion
   ExpansionState next;  // of the byte after the block
@@ -109,8 +120,7 @@ __attribute__((target("avx2,popcnt,bmi"))) inline ExpandedBlock ExpandTokenBlock
   std::uint64_t repeats = MaskOf64(_mm256_cmpeq_epi8(first, LoadBytes32(block - 1)),
                                    _mm256_cmpeq_epi8(second, LoadBytes32(block + 31)));
   const std::uint64_t zeros = MaskOf64(_mm256_cmpeq_epi8(first, zero), _mm256_cmpeq_epi8(second, zero));
-  // A fresh byte ends no pair; nor does a count, nor the fresh byte after it.
-  repeats &= role == ExpansionState::Fresh ? ~std::uint64_t{1} : role == ExpansionState::Count ? ~std::uint64_t{3} : ~0ull;
+  repeats &= kRepeatsLeft[static_cast<int>(role)];
   const std::uint64_t ends = PairEnds(repeats);
   const std::uint64_t counts = ends << 1 | std::uint64_t{role == ExpansionState::Count};
   const std::uint64_t copying = counts & ~zeros;
@@ -130,8 +140,7 @@ __attribute__((target("avx2,popcnt,bmi"))) inline ExpandedBlock ExpandTokenBlock
       to = ExpandSixteen(sixteens[part], block + 16 * part, part_counts, part_copying, to);
     }
   }
-  const ExpansionState next = ends >> 63 ? ExpansionState::Count : (ends >> 62) & 1 ? ExpansionState::Fresh : ExpansionState::Normal;
-  return {to, next};
+  return {to, kRoleAfter[ends >> 62]};
 }
 
 #else
