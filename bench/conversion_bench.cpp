@@ -111,17 +111,28 @@ void Baseline(benchmark::State& state, int mode, bool packed) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-// Keeps each run's CPU and wall time per iteration, for the summary table.
+// Keeps each run's CPU and wall time per iteration, for the summary table,
+// and shows only the statistics of each benchmark's repetitions. Run with
+// repetitions in random interleaving, every benchmark's runs are spread
+// over the same stretch of time as those it is compared with: a burst of
+// load slows some of each, not all of one. The table takes the medians.
 // Ratios are of CPU time: a busy machine stretches wall time unevenly
 // between the runs that are compared, CPU time much less.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
+    std::vector<Run> shown;
     for (const Run& run : runs) {
-      seconds_[run.run_name.function_name] = run.GetAdjustedCPUTime() / 1e3;
-      wall_seconds_[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median" || run.aggregate_name == "cv") shown.push_back(run);
+        continue;
+      }
+      seconds_[run.run_name.function_name].push_back(run.GetAdjustedCPUTime() / 1e3);
+      wall_seconds_[run.run_name.function_name].push_back(run.GetAdjustedRealTime() / 1e3);
+      // Without repetitions there are no statistics: the run itself is shown.
+      if (run.repetitions <= 1) shown.push_back(run);
     }
-    ConsoleReporter::ReportRuns(runs);
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   }
   void PrintSummary() const {
     std::printf("\n%-10s %-8s %9s %10s %10s %12s %12s %12s\n", "mode", "packing", "page MB", "MB/s CPU",
@@ -136,20 +147,30 @@ class TableReporter : public benchmark::ConsoleReporter {
           continue;  // left out by --benchmark_filter
         }
         const double megabytes = Page(mode, packed).size() / 1e6;
-        const double converter = seconds_.at("Converter/" + suffix);
+        const double converter = Median(seconds_, "Converter/" + suffix);
         std::printf("%-10s %-8s %9.1f %10.0f %10.0f %12.2f %12.2f %12.1f\n", kModeNames[mode],
                     packed ? "packed" : "unpacked", megabytes, megabytes / converter,
-                    megabytes / wall_seconds_.at("Converter/" + suffix), converter / seconds_.at("Floor/" + suffix),
-                    converter / seconds_.at("ReadWriteFloor/" + suffix), seconds_.at("Baseline/" + suffix) / converter);
+                    megabytes / Median(wall_seconds_, "Converter/" + suffix),
+                    converter / Median(seconds_, "Floor/" + suffix),
+                    converter / Median(seconds_, "ReadWriteFloor/" + suffix),
+                    Median(seconds_, "Baseline/" + suffix) / converter);
       }
     }
   }
 
  private:
-  bool Measured(const std::string& name) const { return seconds_.contains(name); }
+  using Times = std::map<std::string, std::vector<double>>;
 
-  std::map<std::string, double> seconds_;
-  std::map<std::string, double> wall_seconds_;
+  bool Measured(const std::string& name) const { return seconds_.contains(name); }
+  static double Median(const Times& times, const std::string& name) {
+    std::vector<double> sorted = times.at(name);
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t half = sorted.size() / 2;
+    return sorted.size() % 2 != 0 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
+  }
+
+  Times seconds_;
+  Times wall_seconds_;
 };
 
 }  // namespace
