@@ -5,6 +5,11 @@
 
 #include "conversion/png/png_picture.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUILLET_FILTER_VECTORS 1
+#endif
+
 namespace quillet {
 
 namespace {
@@ -28,7 +33,7 @@ constexpr std::size_t kPixelBytes = 3;
 #define QUILLET_ROW_LOOP [[gnu::noinline]]
 #endif
 
-QUILLET_ROW_LOOP void SwapToRgb(const std::uint8_t* bgr, std::uint8_t* rgb, std::size_t count) {
+QUILLET_ROW_LOOP void PlainSwapToRgb(const std::uint8_t* bgr, std::uint8_t* rgb, std::size_t count) {
   for (std::size_t i = 0; i < count; i += kPixelBytes) {
     rgb[i] = bgr[i + 2];
     rgb[i + 1] = bgr[i + 1];
@@ -75,7 +80,7 @@ QUILLET_ROW_LOOP void SubtractPaeth(const std::uint8_t* row, const std::uint8_t*
 // A difference read as a signed byte: its magnitude is the smaller of the
 // byte and its negation, 128 at most. Stretches of 256 bytes are summed in
 // 16 bits, which lets the compiler sum sixteen at a time in a vector.
-QUILLET_ROW_LOOP std::uint32_t SumOfMagnitudes(const std::uint8_t* bytes, std::size_t count) {
+QUILLET_ROW_LOOP std::uint32_t PlainSumOfMagnitudes(const std::uint8_t* bytes, std::size_t count) {
   constexpr std::size_t kStretch = 256;
   std::uint32_t sum = 0;
   for (std::size_t start = 0; start < count; start += kStretch) {
@@ -91,6 +96,62 @@ QUILLET_ROW_LOOP std::uint32_t SumOfMagnitudes(const std::uint8_t* bytes, std::s
 }
 // A row of kMaxPictureSide pixels sums to less than 2^32.
 static_assert(std::uint64_t{kMaxPictureSide} * kPixelBytes * 128 < (std::uint64_t{1} << 32));
+
+#ifdef QUILLET_FILTER_VECTORS
+
+// Five pixels at a time, each 16-byte load reordered by one shuffle: the
+// compiler's own vectors of three-byte steps took two thirds more
+// instructions and twice the time.
+// The last 16 bytes of the row go plainly, so that nothing is read or
+// written past it.
+[[gnu::target("avx2")]] void VectorSwapToRgb(const std::uint8_t* bgr, std::uint8_t* rgb, std::size_t count) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 15) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb + i), _mm_shuffle_epi8(pixels, order));
+  }
+  PlainSwapToRgb(bgr + i, rgb + i, count - i);
+}
+
+// The magnitude of a signed byte is its absolute value, which for -128 is
+// 128 unsigned; the sums of those against zero add eight at a time.
+[[gnu::target("avx2")]] std::uint32_t VectorSumOfMagnitudes(const std::uint8_t* bytes, std::size_t count) {
+  __m256i sums = _mm256_setzero_si256();
+  std::size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m256i differences = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+    sums = _mm256_add_epi64(sums, _mm256_sad_epu8(_mm256_abs_epi8(differences), _mm256_setzero_si256()));
+  }
+  const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  const __m128i sum = _mm_add_epi64(halves, _mm_unpackhi_epi64(halves, halves));
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si64(sum)) + PlainSumOfMagnitudes(bytes + i, count - i);
+}
+
+#endif
+
+bool FilterVectors() {
+#ifdef QUILLET_FILTER_VECTORS
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+#else
+  return false;
+#endif
+}
+
+void SwapToRgb(const std::uint8_t* bgr, std::uint8_t* rgb, std::size_t count) {
+#ifdef QUILLET_FILTER_VECTORS
+  if (FilterVectors()) return VectorSwapToRgb(bgr, rgb, count);
+#endif
+  PlainSwapToRgb(bgr, rgb, count);
+}
+
+std::uint32_t SumOfMagnitudes(const std::uint8_t* bytes, std::size_t count) {
+#ifdef QUILLET_FILTER_VECTORS
+  if (FilterVectors()) return VectorSumOfMagnitudes(bytes, count);
+#endif
+  return PlainSumOfMagnitudes(bytes, count);
+}
 
 }  // namespace
 

@@ -7,6 +7,11 @@
 
 #include "conversion/png/huffman_code.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUILLET_DEFLATE_VECTORS 1
+#endif
+
 namespace quillet {
 
 namespace {
@@ -85,6 +90,60 @@ std::size_t EqualBytes(const std::uint8_t* bytes, std::size_t size, std::uint8_t
   return equal;
 }
 
+using LiteralCounts = std::array<std::array<std::uint32_t, 256>, 4>;
+
+// Counts `count` bytes, the i-th in table i % 4.
+inline void CountLiterals(const std::uint8_t* bytes, std::size_t count, LiteralCounts& counts) {
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    ++counts[0][bytes[i]];
+    ++counts[1][bytes[i + 1]];
+    ++counts[2][bytes[i + 2]];
+    ++counts[3][bytes[i + 3]];
+  }
+  for (; i < count; ++i) ++counts[i % 4][bytes[i]];
+}
+
+#ifdef QUILLET_DEFLATE_VECTORS
+
+// Literals 32 at a time, up to the first byte that starts a run: equal to
+// the one before, as are the two after it, all told in one compare each.
+// Reads one byte before `bytes` and up to `most` + 2 after; `most` is a
+// whole number of 32s. Copies the literals to `literals`, writing up to 32
+// bytes more, counts them and returns how many they are.
+[[gnu::target("avx2")]] std::size_t LiteralsBy32(const std::uint8_t* bytes, std::size_t most, std::uint8_t* literals,
+                                                 LiteralCounts& counts) {
+  for (std::size_t done = 0; done < most; done += 32) {
+    const std::uint8_t* const at = bytes + done;
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
+    const __m256i repeats = _mm256_and_si256(_mm256_cmpeq_epi8(here, before), _mm256_cmpeq_epi8(next, here));
+    const __m256i starts = _mm256_and_si256(repeats, _mm256_cmpeq_epi8(after, next));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(literals + done), here);
+    const auto start_marks = static_cast<std::uint32_t>(_mm256_movemask_epi8(starts));
+    if (start_marks != 0) {
+      const auto now = static_cast<std::size_t>(std::countr_zero(start_marks));
+      CountLiterals(bytes + done, now, counts);
+      return done + now;
+    }
+    CountLiterals(bytes + done, 32, counts);
+  }
+  return most;
+}
+
+#endif
+
+bool WideScanRuns() {
+#ifdef QUILLET_DEFLATE_VECTORS
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+#else
+  return false;
+#endif
+}
+
 // The strings of bits of a block's 256 literals and 256 runs, and how many
 // bits each is.
 struct SymbolCodes {
@@ -142,9 +201,10 @@ BitCursor WriteSymbols(const std::uint8_t* literals, std::size_t literal_count, 
 
 // Left as they are: a block writes each byte before it reads it, and
 // fresh memory that is never written is never mapped in.
-RunDeflater::RunDeflater()
+RunDeflater::RunDeflater(Scan scan)
     : literals_(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSymbols)),
       runs_(std::make_unique_for_overwrite<Run[]>(kBlockSymbols)),
+      by32_(scan == Scan::Widest && WideScanRuns()),
       block_(std::make_unique_for_overwrite<std::uint8_t[]>(kMostBlockBytes)) {}
 
 // Literals go straight in; a byte equal to the one before starts a run,
@@ -190,6 +250,22 @@ std::size_t RunDeflater::Literals(const std::uint8_t* data, std::size_t size, st
   std::uint8_t* const literal_bytes = literals_.get();
   std::size_t literal_count = literal_count_;
   const std::size_t runs = run_count_;
+#ifdef QUILLET_DEFLATE_VECTORS
+  // The vectors stop where two bytes after theirs are missing, or 32 short
+  // of the block's last symbol; the words below take it from there.
+  if (by32_ && at + 2 + 32 <= size) {
+    const std::size_t room = kBlockSymbols - 1 - (literal_count + runs);
+    const std::size_t most = std::min(size - 2 - at, room) & ~std::size_t{31};
+    const std::size_t literals = LiteralsBy32(data + at, most, literal_bytes + literal_count, literal_counts_);
+    literal_count += literals;
+    at += literals;
+    if (literals < most) {
+      literal_count_ = literal_count;
+      last_byte_ = data[at - 1];
+      return at;
+    }
+  }
+#endif
   // The last symbol of a block goes through Symbol, which writes the block.
   while (at + 8 <= size && literal_count + runs + 8 < kBlockSymbols) {
     std::uint64_t bytes;
@@ -206,13 +282,13 @@ std::size_t RunDeflater::Literals(const std::uint8_t* data, std::size_t size, st
     std::memcpy(literal_bytes + literal_count, &bytes, 8);
     if (run_starts == 0) {
       // The common case on a photograph, in straight code.
-      for (std::size_t i = 0; i < 8; ++i) ++counts_[data[at + i]];
+      CountLiterals(data + at, 8, literal_counts_);
       literal_count += 8;
       at += 8;
       continue;
     }
     const std::size_t literals = static_cast<std::size_t>(std::countr_zero(run_starts)) / 8;
-    for (std::size_t i = 0; i < literals; ++i) ++counts_[data[at + i]];
+    CountLiterals(data + at, literals, literal_counts_);
     literal_count += literals;
     at += literals;
     break;
@@ -252,6 +328,10 @@ void RunDeflater::Finish() {
 }
 
 void RunDeflater::WriteBlock(bool last) {
+  for (std::array<std::uint32_t, 256>& table : literal_counts_) {
+    for (std::size_t byte = 0; byte < 256; ++byte) counts_[byte] += table[byte];
+    table.fill(0);
+  }
   counts_[kEndOfBlock] = 1;
   GiveTwoSymbols(counts_);
   std::array<std::uint8_t, 286> lengths{};

@@ -27,9 +27,14 @@ class RunDeflater {
     std::uint16_t symbol;
   };
 
+  // How literals are scanned for the start of a run: 32 bytes at a time
+  // where the processor has AVX2, or 8 at a time on any. Both give the same
+  // bytes; tests compare them.
+  enum class Scan : std::uint8_t { Widest, ByEight };
+
   // Throws std::bad_alloc when the memory for a block's symbols is
   // missing.
-  RunDeflater();
+  explicit RunDeflater(Scan scan = Scan::Widest);
 
   // Takes the next bytes. Whole blocks go to output() as they fill.
   void Put(std::span<const std::uint8_t> bytes);
@@ -57,6 +62,11 @@ class RunDeflater {
   std::unique_ptr<Run[]> runs_;
   std::size_t run_count_ = 0;
   std::array<std::uint32_t, 286> counts_{};
+  // The literals that Literals copies, counted apart: the i-th of every
+  // four in table i % 4. In one table, a count would wait on the store of
+  // the one before whenever a byte repeats, as differences often do.
+  std::array<std::array<std::uint32_t, 256>, 4> literal_counts_{};
+  bool by32_;
   bool any_byte_ = false;
   std::uint8_t last_byte_ = 0;
   std::size_t repeats_ = 0;  // of last_byte_, not yet among the symbols

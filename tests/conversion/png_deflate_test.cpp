@@ -23,8 +23,8 @@ namespace {
 
 using testing::Bytes;
 
-Bytes Deflate(const Bytes& bytes, std::size_t piece) {
-  RunDeflater deflater;
+Bytes Deflate(const Bytes& bytes, std::size_t piece, RunDeflater::Scan scan = RunDeflater::Scan::Widest) {
+  RunDeflater deflater(scan);
   for (std::size_t at = 0; at < bytes.size(); at += piece) {
     deflater.Put(std::span(bytes).subspan(at, std::min(piece, bytes.size() - at)));
   }
@@ -113,6 +113,27 @@ TEST(RunDeflater, ZlibInflatesExactlyWhatItTook) {
       EXPECT_EQ(Inflate(Deflate(test.bytes, piece)), test.bytes);
     }
   }
+}
+
+// The scan 32 bytes at a time must find the runs the scan by eight finds,
+// and so give the same bytes: runs that start at every offset of a vector
+// and end in the next, pieces that end a byte or two into a run, and blocks
+// that fill up mid-vector.
+TEST(RunDeflater, ScansOfEveryWidthGiveTheSameBytes) {
+  Bytes runs_at_every_offset;
+  std::mt19937 noise(11);
+  for (std::size_t offset = 0; offset < 70; ++offset) {
+    const Bytes before = Noise(offset, static_cast<unsigned>(offset) + 100);
+    runs_at_every_offset.insert(runs_at_every_offset.end(), before.begin(), before.end());
+    runs_at_every_offset.insert(runs_at_every_offset.end(), 1 + noise() % 5, static_cast<std::uint8_t>(noise()));
+  }
+  for (const std::size_t piece : {1, 33, 34, 35, 5761}) {
+    SCOPED_TRACE("in pieces of " + std::to_string(piece));
+    EXPECT_EQ(Deflate(runs_at_every_offset, piece),
+              Deflate(runs_at_every_offset, piece, RunDeflater::Scan::ByEight));
+  }
+  const Bytes noise_then_rows = Joined({Noise(100'003, 4), ScreenLikeRows(300'000), Noise(70'001, 6, 3)});
+  EXPECT_EQ(Deflate(noise_then_rows, 5761), Deflate(noise_then_rows, 5761, RunDeflater::Scan::ByEight));
 }
 
 // zlib's own encoder of runs of the byte before, at its most thorough, on
