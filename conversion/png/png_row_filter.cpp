@@ -26,7 +26,10 @@ constexpr std::size_t kPixelBytes = 3;
 // also for AVX2, whose vectors are twice as wide as those every x86-64
 // has, and the loader picks the one the processor can run, which is then
 // reached through that choice and never inlined: the filters of a 1080p
-// photograph take about 40 million instructions, not 93.
+// photograph take about 40 million instructions, not 93. Three of them
+// have vectors of their own below, where the compiler's took twice the
+// instructions; their plain loops take the ends of rows and the processors
+// without AVX2.
 #if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
 #define QUILLET_ROW_LOOP [[gnu::target_clones("avx2", "default")]]
 #else
@@ -58,7 +61,7 @@ QUILLET_ROW_LOOP void SubtractAverage(const std::uint8_t* row, const std::uint8_
 // The predictor is whichever of left, up and up-left is nearest to
 // left + up - up-left, preferring them in that order. The distances need
 // nine bits; in 16-bit lanes the compiler fits eight bytes to a vector.
-QUILLET_ROW_LOOP void SubtractPaeth(const std::uint8_t* row, const std::uint8_t* left_row, const std::uint8_t* up,
+QUILLET_ROW_LOOP void PlainSubtractPaeth(const std::uint8_t* row, const std::uint8_t* left_row, const std::uint8_t* up,
                                      const std::uint8_t* corner_row, std::uint8_t* out, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::int16_t left = left_row[i];
@@ -114,6 +117,43 @@ static_assert(std::uint64_t{kMaxPictureSide} * kPixelBytes * 128 < (std::uint64_
   PlainSwapToRgb(bgr + i, rgb + i, count - i);
 }
 
+// All ones in the bytes where `a` is at most `b`, unsigned.
+[[gnu::target("avx2")]] inline __m256i AtMost(__m256i a, __m256i b) {
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), a);
+}
+
+// Paeth in bytes, 32 at a time rather than the plain loop's 16 words: the
+// distances of left and up from the estimate are those of up and left
+// from the corner, at most 255; the corner's is their sum when both lie
+// on one side of the corner, else their difference. That sum may pass
+// 255 and saturates, which leaves each comparison as it was.
+[[gnu::target("avx2")]] void VectorSubtractPaeth(const std::uint8_t* row, const std::uint8_t* left_row,
+                                                 const std::uint8_t* up, const std::uint8_t* corner_row,
+                                                 std::uint8_t* out, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(left_row + i));
+    const __m256i above = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + i));
+    const __m256i corner = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(corner_row + i));
+    const __m256i above_high = _mm256_max_epu8(above, corner);
+    const __m256i left_high = _mm256_max_epu8(left, corner);
+    const __m256i from_left = _mm256_sub_epi8(above_high, _mm256_min_epu8(above, corner));
+    const __m256i from_above = _mm256_sub_epi8(left_high, _mm256_min_epu8(left, corner));
+    // All ones where up and left lie on one side of the corner.
+    const __m256i above_not_lower = _mm256_cmpeq_epi8(above_high, above);
+    const __m256i one_side = _mm256_cmpeq_epi8(above_not_lower, _mm256_cmpeq_epi8(left_high, left));
+    const __m256i nearer = _mm256_min_epu8(from_left, from_above);
+    const __m256i from_corner = _mm256_blendv_epi8(_mm256_sub_epi8(_mm256_max_epu8(from_left, from_above), nearer),
+                                                   _mm256_adds_epu8(from_left, from_above), one_side);
+    const __m256i take_left = _mm256_and_si256(_mm256_cmpeq_epi8(nearer, from_left), AtMost(from_left, from_corner));
+    const __m256i take_above = AtMost(from_above, from_corner);
+    const __m256i predicted = _mm256_blendv_epi8(_mm256_blendv_epi8(corner, above, take_above), left, take_left);
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_sub_epi8(bytes, predicted));
+  }
+  PlainSubtractPaeth(row + i, left_row + i, up + i, corner_row + i, out + i, count - i);
+}
+
 // The magnitude of a signed byte is its absolute value, which for -128 is
 // 128 unsigned; the sums of those against zero add eight at a time.
 [[gnu::target("avx2")]] std::uint32_t VectorSumOfMagnitudes(const std::uint8_t* bytes, std::size_t count) {
@@ -144,6 +184,14 @@ void SwapToRgb(const std::uint8_t* bgr, std::uint8_t* rgb, std::size_t count) {
   if (FilterVectors()) return VectorSwapToRgb(bgr, rgb, count);
 #endif
   PlainSwapToRgb(bgr, rgb, count);
+}
+
+void SubtractPaeth(const std::uint8_t* row, const std::uint8_t* left_row, const std::uint8_t* up,
+                   const std::uint8_t* corner_row, std::uint8_t* out, std::size_t count) {
+#ifdef QUILLET_FILTER_VECTORS
+  if (FilterVectors()) return VectorSubtractPaeth(row, left_row, up, corner_row, out, count);
+#endif
+  PlainSubtractPaeth(row, left_row, up, corner_row, out, count);
 }
 
 std::uint32_t SumOfMagnitudes(const std::uint8_t* bytes, std::size_t count) {
