@@ -1,7 +1,8 @@
 #include "conversion/png/png_chunks.h"
 
 #include <array>
-#include <zlib.h>
+
+#include "conversion/png/crc32.h"
 
 namespace quillet {
 
@@ -28,9 +29,7 @@ std::array<std::uint8_t, kCount> BigEndian(std::initializer_list<Field> fields) 
 bool WritePngChunk(ByteOutput& png, const char (&type)[5], std::span<const std::uint8_t> data) {
   if (data.size() > kPngChunkMaxData) return false;
   const auto* type_bytes = reinterpret_cast<const std::uint8_t*>(type);
-  std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, type_bytes, 4));
-  // zlib takes no data at all for a fresh start: an empty chunk adds nothing.
-  if (!data.empty()) crc = static_cast<std::uint32_t>(crc32(crc, data.data(), static_cast<uInt>(data.size())));
+  const std::uint32_t crc = Crc32(Crc32(0, {type_bytes, 4}), data);
   const auto length = BigEndian<4>({{static_cast<std::uint32_t>(data.size()), 4}});
   const auto check = BigEndian<4>({{crc, 4}});
   return png.Store(length) && png.Store({type_bytes, 4}) && (data.empty() || png.Store(data)) && png.Store(check);

@@ -2,8 +2,8 @@
 // whatever pieces, zlib inflates them back exactly, runs of any length
 // and blocks of any mix included; its codes are whole and never longer
 // than a block's header can say; it finds the runs that make filtered
-// rows small, as well as zlib's own search for them does; and the sum that
-// ends the stream is zlib's.
+// rows small, as well as zlib's own search for them does; and the sums that
+// end the stream and each chunk are zlib's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include "conversion/png/adler32.h"
+#include "conversion/png/crc32.h"
 #include "conversion/png/huffman_code.h"
 #include "conversion/png/run_deflater.h"
 #include "tests/support/capture_pages.h"
@@ -220,6 +221,23 @@ TEST(Adler32, IsZlibsSumForEveryLengthAndStart) {
         const auto piece = std::span(*bytes).first(static_cast<std::size_t>(length));
         SCOPED_TRACE("length " + std::to_string(length) + ", from " + std::to_string(start));
         EXPECT_EQ(Adler32(start, piece), adler32(start, piece.data(), static_cast<uInt>(piece.size())));
+      }
+    }
+  }
+}
+
+// The folded CRC takes 16 bytes at a time from 32 on, zlib's the rest:
+// the lengths around those, CRCs carried on from earlier ones, and bytes
+// all ones, as well as noise.
+TEST(Crc32, IsZlibsForEveryLengthAndStart) {
+  const Bytes noise = Noise(40'000, 8);
+  const Bytes highest = RunOf(40'000, 255);
+  for (const Bytes* bytes : {&noise, &highest}) {
+    for (const std::size_t length : {0, 1, 15, 16, 17, 31, 32, 33, 47, 48, 49, 64, 1000, 40'000}) {
+      for (const std::uint32_t start : {0u, 0xFFFFFFFFu, 0x1234ABCDu}) {
+        const auto piece = std::span(*bytes).first(length);
+        SCOPED_TRACE("length " + std::to_string(length) + ", from " + std::to_string(start));
+        EXPECT_EQ(Crc32(start, piece), crc32(start, piece.data(), static_cast<uInt>(piece.size())));
       }
     }
   }
