@@ -226,14 +226,15 @@ TEST(Adler32, IsZlibsSumForEveryLengthAndStart) {
   }
 }
 
-// The folded CRC takes 16 bytes at a time from 32 on, zlib's the rest:
-// the lengths around those, CRCs carried on from earlier ones, and bytes
+// The folded CRC takes 16 bytes at a time from 32 on, four lanes of them
+// from 64 on, zlib's the rest: the lengths around those, CRCs carried on from earlier ones, and bytes
 // all ones, as well as noise.
 TEST(Crc32, IsZlibsForEveryLengthAndStart) {
   const Bytes noise = Noise(40'000, 8);
   const Bytes highest = RunOf(40'000, 255);
   for (const Bytes* bytes : {&noise, &highest}) {
-    for (const std::size_t length : {0, 1, 15, 16, 17, 31, 32, 33, 47, 48, 49, 64, 1000, 40'000}) {
+    for (const std::size_t length :
+         {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 79, 80, 81, 127, 128, 129, 1000, 40'000}) {
       for (const std::uint32_t start : {0u, 0xFFFFFFFFu, 0x1234ABCDu}) {
         const auto piece = std::span(*bytes).first(length);
         SCOPED_TRACE("length " + std::to_string(length) + ", from " + std::to_string(start));
