@@ -13,6 +13,7 @@
 #include "conversion/page/line_blocks.h"
 #include "conversion/page/compressed_values.h"
 #include "conversion/page/little_endian.h"
+#include "conversion/page/plain_blocks_by32.h"
 #include "conversion/page/shuffled_values.h"
 #include "conversion/page/shuffled_values_by32.h"
 #include "conversion/page/wide_block_marks.h"
@@ -348,8 +349,8 @@ class PageScan {
   // then looks at afresh.
   template <typename Marks>
   std::size_t PlainLfBlocks(const PagePiece& piece, std::size_t block, std::uint8_t*& out) {
-    return PlainBlocks(piece, block, out, [](const std::uint8_t* at, bool, bool starts, std::uint64_t& feeds,
-                                             std::uint64_t& ends) {
+    return PlainBlocks<Marks>(piece, block, out, [](const std::uint8_t* at, bool, bool starts, std::uint64_t& feeds,
+                                                    std::uint64_t& ends) {
       if (!Marks::DigitsAndFeedsOnly(at, feeds)) return false;
       if ((feeds & ((feeds << 1) | starts)) != 0) return false;
       // A CR that the last block ended with belongs to a CR LF here.
@@ -364,8 +365,8 @@ class PageScan {
   // and a line feed at the block's first byte needs the CR before it.
   template <typename Marks>
   std::size_t PlainCrLfBlocks(const PagePiece& piece, std::size_t block, std::uint8_t*& out) {
-    return PlainBlocks(piece, block, out, [](const std::uint8_t* at, bool byte_after_readable, bool starts,
-                                             std::uint64_t& feeds, std::uint64_t& ends) {
+    return PlainBlocks<Marks>(piece, block, out, [](const std::uint8_t* at, bool byte_after_readable, bool starts,
+                                                    std::uint64_t& feeds, std::uint64_t& ends) {
       std::uint64_t returns;
       // The byte after the block tells whether its last CR ends a line.
       if (!byte_after_readable) return false;
@@ -381,13 +382,17 @@ class PageScan {
   // `take` tells whether a block is one of them, given whether the byte
   // after it may be read, with its line feeds and the bits of the bytes
   // that are no character.
-  template <typename Take, std::ptrdiff_t kEndLength>
+  template <typename Marks, typename Take, std::ptrdiff_t kEndLength>
   std::size_t PlainBlocks(const PagePiece& piece, std::size_t block, std::uint8_t*& out, Take take,
                           std::integral_constant<std::ptrdiff_t, kEndLength>) {
     if (!last_block_plain_) return block;
     switch (plain_path_) {
       case PlainPath::Compression: return PlainBlocksOn<PlainPath::Compression, kEndLength>(piece, block, out, take);
-      case PlainPath::ShufflesBy32: return PlainBlocksOn<PlainPath::ShufflesBy32, kEndLength>(piece, block, out, take);
+      case PlainPath::ShufflesBy32:
+#if QUILLET_WIDE_BLOCK_MARKS
+        if constexpr (std::is_same_v<Marks, MarksBy32>) return PlainBlocksBy32<kEndLength>(piece, block, out);
+#endif
+        return PlainBlocksOn<PlainPath::ShufflesBy32, kEndLength>(piece, block, out, take);
       case PlainPath::Shuffles: return PlainBlocksOn<PlainPath::Shuffles, kEndLength>(piece, block, out, take);
       case PlainPath::OneAtATime: break;
     }
@@ -429,6 +434,32 @@ class PageScan {
     lengths_.set_previous_chars(~previous_ends);
     return block;
   }
+
+#if QUILLET_WIDE_BLOCK_MARKS
+  // The same thirty-two bytes at a time, where each block is told plain
+  // and its values taken in one pass over its bytes (plain_blocks_by32.h).
+  template <std::ptrdiff_t kEndLength>
+  std::size_t PlainBlocksBy32(const PagePiece& piece, std::size_t block, std::uint8_t*& out) {
+    // The byte after a block of CR LF lines tells whether its last CR ends
+    // a line.
+    const std::size_t limit = kEndLength == 1 ? piece.size : std::min(piece.size, piece.size + piece.ahead - 1);
+    // Each block of the run sees that its CRs have their LFs, the one
+    // after it included, and its LFs their CRs but for the first byte's,
+    // which the block before sees to; the block before the run saw only to
+    // its own CRs.
+    if (kEndLength == 2 && piece.data[block] == '\n' && piece.data[block - 1] != '\r') return block;
+    const std::size_t first = block;
+    block = TakePlainBlocks<kEndLength>(piece.data, block, limit, out);
+    if (block != first) {
+      // The next line starts after the last block's last line feed, and
+      // the characters of that block are its digits.
+      const BlockMarks marks = MarksBy32::Of(piece.data + block - kBlockBytes);
+      line_start_ = static_cast<std::ptrdiff_t>(block - std::countl_zero(marks.line_feeds));
+      lengths_.set_previous_chars(marks.digits);
+    }
+    return block;
+  }
+#endif
 
   std::uint8_t* BlockOfValues(const std::uint8_t* text, std::size_t block, std::uint64_t valid, std::uint64_t feeds,
                               std::uint64_t returns, std::uint64_t digits, std::uint8_t* out) {
