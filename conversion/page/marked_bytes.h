@@ -29,38 +29,15 @@ constexpr std::array<std::array<std::uint8_t, 8>, 256> MarkedPositionsFrom(std::
   }
   return positions;
 }
-// Both tables in one, with the number of bits of each mask, so that a
-// loop that keeps their address in a register needs only one; and a
-// count read from a table leaves the mask as it was, for the positions.
-struct MarkedByteTables {
-  std::array<std::array<std::uint8_t, 8>, 256> positions;
-  std::array<std::array<std::uint8_t, 8>, 256> positions_above8;
-  std::array<std::uint8_t, 256> counts;
-};
-constexpr std::array<std::uint8_t, 256> MarkedCounts() {
-  std::array<std::uint8_t, 256> counts{};
-  for (unsigned mask = 0; mask < 256; ++mask) {
-    for (unsigned bit = 0; bit < 8; ++bit) counts[mask] = static_cast<std::uint8_t>(counts[mask] + ((mask >> bit) & 1));
-  }
-  return counts;
-}
-inline constexpr MarkedByteTables kMarkedByteTables = {MarkedPositionsFrom(0), MarkedPositionsFrom(8), MarkedCounts()};
-inline constexpr const auto& kMarkedPositions = kMarkedByteTables.positions;
-inline constexpr const auto& kMarkedPositionsAbove8 = kMarkedByteTables.positions_above8;
+inline constexpr auto kMarkedPositions = MarkedPositionsFrom(0);
+inline constexpr auto kMarkedPositionsAbove8 = MarkedPositionsFrom(8);
 
-// The shuffle that gathers the bytes marked in each half of sixteen bytes
-// to the start of that half: `low` of the low half's eight bits, `high`
-// of the high half's.
-__attribute__((target("sse2"))) inline __m128i MarkedInHalves(unsigned low, unsigned high,
-                                                              const MarkedByteTables& tables) {
-  const __m128i positions = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tables.positions[low].data()));
-  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(positions),
-                                       reinterpret_cast<const double*>(tables.positions_above8[high].data())));
-}
-
-// The same for the sixteen bits of `mask`.
+// The shuffle that gathers the bytes `mask` marks in each half of sixteen
+// bytes to the start of that half.
 __attribute__((target("sse2"))) inline __m128i MarkedInHalves(unsigned mask) {
-  return MarkedInHalves(mask & 0xFF, mask >> 8, kMarkedByteTables);
+  const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kMarkedPositions[mask & 0xFF].data()));
+  return _mm_castpd_si128(
+      _mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(kMarkedPositionsAbove8[mask >> 8].data())));
 }
 
 // Appends the two halves of `gathered`, of `mask`'s low and high eight bits.

@@ -34,73 +34,6 @@ inline constexpr std::array<std::uint8_t, 32> kTensLessZeroByByte = [] {
   return lanes;
 }();
 
-// What the sums of ShuffledValuesBy32 shuffle by: in registers, so that a
-// loop over blocks keeps them there from one block to the next.
-struct PairValueTables {
-  __m256i line_feed;
-  __m256i tens;
-  __m256i hundreds;
-  const MarkedByteTables* positions;
-};
-
-__attribute__((target("avx2"))) inline PairValueTables PairValueTablesBy32() {
-  return {_mm256_set1_epi8('\n'), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTensLessZeroByByte.data())),
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kHundredsInEachLane.data())), &kMarkedByteTables};
-}
-
-// The values of the lines of a block of plain lines that end in a pair of
-// bytes, half a block at a time.
-struct PairValues {
-  __m256i values[2];       // each line's value in the pair that ends it
-  __m256i ending_pairs[2];  // negative where a pair ends a line, else 0
-};
-
-// Half `half` of the pair values of the 64 bytes from `base`, whose bytes
-// that end a line's digits are all ones in `ends` (ShuffledValuesBy32).
-__attribute__((target("avx2"))) inline void TakePairValues(const std::uint8_t* base, int half, __m256i ends,
-                                                          const PairValueTables& tables, PairValues& pairs) {
-  const std::uint8_t* at = base + 32 * half;
-  const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
-  const __m256i before_last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 2));
-  const __m256i hundred_digits = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 3)),
-                                                 _mm256_cmpeq_epi8(before_last, tables.line_feed));
-  const __m256i values = _mm256_add_epi8(last, _mm256_add_epi8(_mm256_shuffle_epi8(tables.tens, before_last),
-                                                               _mm256_shuffle_epi8(tables.hundreds, hundred_digits)));
-  // The value of the line that ends in a pair, as the sum of the pair's
-  // values times 0 or -1, negated.
-  pairs.values[half] = _mm256_abs_epi16(_mm256_maddubs_epi16(values, ends));
-  // The same with the ends for values: -255 where a pair ends a line.
-  pairs.ending_pairs[half] = _mm256_maddubs_epi16(ends, ends);
-}
-
-// Appends the values of the pairs that end a line, in the page's order.
-__attribute__((target("avx2,popcnt"))) inline std::uint8_t* AppendPairValues(const PairValues& pairs,
-                                                                            const PairValueTables& tables,
-                                                                            std::uint8_t* out) {
-  // Byte k of each lane is pair k of half 0's lane, byte 8 + k pair k of
-  // half 1's: bytes 0 to 15, 32 to 47 of the block in the low lane, 16 to
-  // 31, 48 to 63 in the high one; the mask's bits follow the same order.
-  const __m256i values = _mm256_packus_epi16(pairs.values[0], pairs.values[1]);
-  const auto taken =
-      static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(pairs.ending_pairs[0], pairs.ending_pairs[1])));
-  // The eight bits of bytes 0 to 15, 32 to 47, 16 to 31 and 48 to 63.
-  const unsigned low = taken & 0xFFFF, high = taken >> 16;
-  const unsigned marks[4] = {low & 0xFF, low >> 8, high & 0xFF, high >> 8};
-  const __m256i gathered =
-      _mm256_shuffle_epi8(values, _mm256_set_m128i(MarkedInHalves(marks[2], marks[3], *tables.positions),
-                                                   MarkedInHalves(marks[0], marks[1], *tables.positions)));
-  const __m128i low_lane = _mm256_castsi256_si128(gathered), high_lane = _mm256_extracti128_si256(gathered, 1);
-  // In the page's order: bytes 0 to 15, 16 to 31, 32 to 47, 48 to 63.
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), low_lane);
-  out += tables.positions->counts[marks[0]];
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), high_lane);
-  out += tables.positions->counts[marks[2]];
-  _mm_storeh_pi(reinterpret_cast<__m64*>(out), _mm_castsi128_ps(low_lane));
-  out += tables.positions->counts[marks[1]];
-  _mm_storeh_pi(reinterpret_cast<__m64*>(out), _mm_castsi128_ps(high_lane));
-  return out + tables.positions->counts[marks[3]];
-}
-
 // The values of a block of plain lines (ShuffledValues), thirty-two
 // bytes at a time, for lines that end in `kLineEnd` (the LF of a line, or
 // the CR of a CR LF line): every byte of base[0] to base[63] that is one
@@ -122,14 +55,42 @@ __attribute__((target("avx2,popcnt"))) inline std::uint8_t* AppendPairValues(con
 template <char kLineEnd>
 __attribute__((target("avx2,popcnt"))) inline std::uint8_t* ShuffledValuesBy32(const std::uint8_t* base,
                                                                               std::uint8_t* out) {
-  const PairValueTables tables = PairValueTablesBy32();
-  PairValues pairs;
+  const __m256i line_feed = _mm256_set1_epi8('\n');
+  const __m256i tens = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTensLessZeroByByte.data()));
+  const __m256i hundreds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kHundredsInEachLane.data()));
+  __m256i pair_values[2], empty_pairs[2];
   for (int half = 0; half < 2; ++half) {
-    const __m256i ends = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 32 * half)),
-                                           _mm256_set1_epi8(kLineEnd));
-    TakePairValues(base, half, ends, tables, pairs);
+    const std::uint8_t* at = base + 32 * half;
+    const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+    const __m256i before_last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 2));
+    const __m256i hundred_digits = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 3)),
+                                                   _mm256_cmpeq_epi8(before_last, line_feed));
+    const __m256i values = _mm256_add_epi8(
+        last, _mm256_add_epi8(_mm256_shuffle_epi8(tens, before_last), _mm256_shuffle_epi8(hundreds, hundred_digits)));
+    const __m256i ends =
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), _mm256_set1_epi8(kLineEnd));
+    // The value of the line that ends in a pair, as the sum of the pair's
+    // values times 0 or -1, negated.
+    pair_values[half] = _mm256_abs_epi16(_mm256_maddubs_epi16(values, ends));
+    empty_pairs[half] = _mm256_cmpeq_epi16(ends, _mm256_setzero_si256());
   }
-  return AppendPairValues(pairs, tables, out);
+  // Byte k of each lane is pair k of half 0's lane, byte 8 + k pair k of
+  // half 1's: bytes 0 to 15, 32 to 47 of the block in the low lane, 16 to
+  // 31, 48 to 63 in the high one; the mask's bits follow the same order.
+  const __m256i pairs = _mm256_packus_epi16(pair_values[0], pair_values[1]);
+  const auto taken = ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(empty_pairs[0], empty_pairs[1])));
+  const __m256i gathered =
+      _mm256_shuffle_epi8(pairs, _mm256_set_m128i(MarkedInHalves(taken >> 16), MarkedInHalves(taken & 0xFFFF)));
+  const __m128i low = _mm256_castsi256_si128(gathered), high = _mm256_extracti128_si256(gathered, 1);
+  // In the page's order: bytes 0 to 15, 16 to 31, 32 to 47, 48 to 63.
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), low);
+  out += __builtin_popcount(taken & 0xFF);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), high);
+  out += __builtin_popcount((taken >> 16) & 0xFF);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(out), _mm_castsi128_ps(low));
+  out += __builtin_popcount((taken >> 8) & 0xFF);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(out), _mm_castsi128_ps(high));
+  return out + __builtin_popcount(taken >> 24);
 }
 
 #else
