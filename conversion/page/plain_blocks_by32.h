@@ -141,7 +141,9 @@ __attribute__((target("avx2"))) inline std::uint8_t* AppendValues(const std::uin
       _mm256_packs_epi16(_mm256_maddubs_epi16(ends[0], ends[0]), _mm256_maddubs_epi16(ends[1], ends[1]))));
   const PairGatherTables& tables = *constants.gather;
   for (int half = 0; half < 2; ++half) {
-    const unsigned low = (taken >> (8 * half)) & 0xFF, high = (taken >> (16 + 8 * half)) & 0xFF;
+    // As indexes of the width of an address, which the compiler then need
+    // not widen again.
+    const std::size_t low = (taken >> (8 * half)) & 0xFF, high = (taken >> (16 + 8 * half)) & 0xFF;
     // The high lane's positions are the first eight of the sixteen bytes read.
     const __m256i positions = _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tables.positions[low].data()))),
