@@ -447,7 +447,8 @@ class PageScan {
     // after it included, and its LFs their CRs but for the first byte's,
     // which the block before sees to; the block before the run saw only to
     // its own CRs.
-    if (kEndLength == 2 && piece.data[block] == '\n' && piece.data[block - 1] != '\r') return block;
+    const std::uint8_t* const at = piece.data + block;
+    if (kEndLength == 2 && at[0] == '\n' && at[-1] != '\r') return block;
     const std::size_t first = block;
     block = TakePlainBlocks<kEndLength>(piece.data, block, limit, out);
     if (block != first) {
