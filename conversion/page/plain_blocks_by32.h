@@ -118,22 +118,24 @@ __attribute__((target("avx2"))) inline __m256i ShortLinesBits(const std::uint8_t
   }
 }
 
-// Appends the values of the lines whose digits end at the bytes of `ends`
-// among the 64 from `base` (ShuffledValuesBy32). Needs 16 bytes of room
-// beyond the values.
-__attribute__((target("avx2"))) inline std::uint8_t* AppendValues(const std::uint8_t* base, const __m256i ends[2],
+// The words of the pairs of the 32 bytes from `at` that end a line's
+// digits, those of `ends` (ShuffledValuesBy32): the line's value in the
+// low byte of the word of the pair that ends it.
+__attribute__((target("avx2"))) inline __m256i ValueWords(const std::uint8_t* at, __m256i ends,
+                                                         const PlainBlockConstants& constants) {
+  const __m256i before_last = BytesAt(at - 2);
+  const __m256i hundred_digits = _mm256_or_si256(BytesAt(at - 3), _mm256_cmpeq_epi8(before_last, constants.line_feed));
+  const __m256i tens_and_hundreds = _mm256_add_epi8(_mm256_shuffle_epi8(constants.negated_tens, before_last),
+                                                    _mm256_shuffle_epi8(constants.negated_hundreds, hundred_digits));
+  return _mm256_maddubs_epi16(_mm256_sub_epi8(tens_and_hundreds, BytesAt(at - 1)), ends);
+}
+
+// Appends the values in the words of the two halves of a block, whose
+// pairs that end a line `ends` tells. Needs 16 bytes of room beyond the
+// values.
+__attribute__((target("avx2"))) inline std::uint8_t* AppendValues(const __m256i words[2], const __m256i ends[2],
                                                                   const PlainBlockConstants& constants,
                                                                   std::uint8_t* out) {
-  __m256i words[2];
-  for (int half = 0; half < 2; ++half) {
-    const std::uint8_t* at = base + 32 * half;
-    const __m256i before_last = BytesAt(at - 2);
-    const __m256i hundred_digits =
-        _mm256_or_si256(BytesAt(at - 3), _mm256_cmpeq_epi8(before_last, constants.line_feed));
-    const __m256i tens_and_hundreds = _mm256_add_epi8(_mm256_shuffle_epi8(constants.negated_tens, before_last),
-                                                      _mm256_shuffle_epi8(constants.negated_hundreds, hundred_digits));
-    words[half] = _mm256_maddubs_epi16(_mm256_sub_epi8(tens_and_hundreds, BytesAt(at - 1)), ends[half]);
-  }
   // -255 in the word of each pair that ends a line. Bits 0 to 7 are the
   // pairs of the low lane of the first half, 8 to 15 of the second's, 16 to
   // 23 of the high lane of the first, 24 to 31 of the second's.
@@ -161,21 +163,23 @@ __attribute__((target("avx2"))) inline std::uint8_t* AppendValues(const std::uin
 // of plain lines, with line ends of kEndLength bytes; else returns false.
 // For CR LF lines the byte after the block must be readable.
 template <std::ptrdiff_t kEndLength>
-__attribute__((target("avx2"))) inline bool TakePlainBlock(const std::uint8_t*& at,
-                                                          const PlainBlockConstants& constants, std::uint8_t*& out) {
-  const __m256i feeds[2] = {_mm256_cmpeq_epi8(BytesAt(at), constants.line_feed),
-                            _mm256_cmpeq_epi8(BytesAt(at + 32), constants.line_feed)};
-  const __m256i bits = _mm256_and_si256(ShortLinesBits<kEndLength>(at, feeds[0], constants),
-                                        ShortLinesBits<kEndLength>(at + 32, feeds[1], constants));
-  if (!_mm256_testc_si256(bits, constants.digit_bit)) return false;
-  // The bytes read again from here on, as operands of the instructions
-  // that take them, rather than kept in registers through the test: the
-  // registers are the constants'. The address stays the same, but the
-  // compiler no longer knows it.
-  __asm__("" : "+r"(at));
-  // A line's digits end before its line feed, or before the CR before it:
-  // the line feeds are the bytes after those ends.
-  out = AppendValues(at - (kEndLength - 1), feeds, constants, out);
+__attribute__((target("avx2"))) inline bool TakePlainBlock(const std::uint8_t* at, const PlainBlockConstants& constants,
+                                                          std::uint8_t*& out) {
+  // The values as well as the test, half by half, from the same bytes: so
+  // that each is read once, for both. Read again for the values after the
+  // test, the bytes were fewer instructions but twice the reads, and the
+  // reads were what held the loop back. A line's digits end before its
+  // line feed, or before the CR before it: the line feeds are the bytes
+  // after those ends.
+  __m256i feeds[2], words[2], bits[2];
+  for (int half = 0; half < 2; ++half) {
+    const std::uint8_t* const bytes = at + 32 * half;
+    feeds[half] = _mm256_cmpeq_epi8(BytesAt(bytes), constants.line_feed);
+    bits[half] = ShortLinesBits<kEndLength>(bytes, feeds[half], constants);
+    words[half] = ValueWords(bytes - (kEndLength - 1), feeds[half], constants);
+  }
+  if (!_mm256_testc_si256(_mm256_and_si256(bits[0], bits[1]), constants.digit_bit)) return false;
+  out = AppendValues(words, feeds, constants, out);
   return true;
 }
 
